@@ -1,0 +1,156 @@
+// kXPUtil over a strict in-process stand-in for movable blocks.
+#include "kXPUtil_standin.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+namespace {
+
+enum { ZeroFillLimit = 8192 };
+
+struct Block {
+  unsigned char *bytes;
+  int32_t size;
+  int locks;
+};
+
+std::unordered_set<Block *> &LiveBlocks() {
+  static std::unordered_set<Block *> live;
+  return live;
+}
+
+int fail_at[XPOpCount];
+int calls[XPOpCount];
+
+[[noreturn]] void Misuse(const char *what, XPHandle handle) {
+  std::fprintf(stderr, "movable-block stand-in: %s (handle %p)\n", what, handle);
+  std::abort();
+}
+
+Block *BlockOf(XPHandle handle, const char *op) {
+  Block *b = static_cast<Block *>(handle);
+  if (LiveBlocks().count(b) == 0) Misuse(op, handle);
+  return b;
+}
+
+unsigned char *NewBytes(int32_t size) {
+  unsigned char *bytes = static_cast<unsigned char *>(std::malloc(size > 0 ? static_cast<size_t>(size) : 1));
+  if (bytes == nullptr) Misuse("out of memory", nullptr);
+  return bytes;
+}
+
+void FreeBytes(unsigned char *bytes, int32_t size) {
+  std::memset(bytes, XPStandInDeadPoison, static_cast<size_t>(size));
+  std::free(bytes);
+}
+
+// Moves the bytes to a fresh address so a stale pointer never sees them.
+void MoveBytes(Block *b, int32_t new_size) {
+  unsigned char *fresh = NewBytes(new_size);
+  int32_t kept = b->size < new_size ? b->size : new_size;
+  std::memcpy(fresh, b->bytes, static_cast<size_t>(kept));
+  if (new_size > kept) std::memset(fresh + kept, 0, static_cast<size_t>(new_size - kept));
+  FreeBytes(b->bytes, b->size);
+  b->bytes = fresh;
+  b->size = new_size;
+}
+
+bool Injected(XPStandInOp op) {
+  ++calls[op];
+  return fail_at[op] != 0 && calls[op] == fail_at[op];
+}
+
+}  // namespace
+
+void XPStandInFailAt(XPStandInOp op, int k) {
+  fail_at[op] = k;
+  calls[op] = 0;
+}
+
+void XPStandInResetFaults() {
+  for (int op = 0; op < XPOpCount; ++op) fail_at[op] = calls[op] = 0;
+}
+
+int XPStandInCalls(XPStandInOp op) { return calls[op]; }
+
+int XPStandInLiveBlocks() { return static_cast<int>(LiveBlocks().size()); }
+
+int XPStandInLockedBlocks() {
+  int locked = 0;
+  for (const Block *b : LiveBlocks()) locked += b->locks > 0;
+  return locked;
+}
+
+bool XPStandInIsBlock(XPHandle handle) { return LiveBlocks().count(static_cast<Block *>(handle)) != 0; }
+
+int32_t XPStandInSize(XPHandle handle) { return BlockOf(handle, "size of an unknown handle")->size; }
+
+int XPStandInLockCount(XPHandle handle) { return BlockOf(handle, "lock count of an unknown handle")->locks; }
+
+XPHandle XPStandInAlloc(int32_t size) {
+  if (size < 0) return nullptr;
+  Block *b = new Block{NewBytes(size), size, 0};
+  std::memset(b->bytes, size > ZeroFillLimit ? XPStandInPoison : 0, static_cast<size_t>(size));
+  LiveBlocks().insert(b);
+  return b;
+}
+
+XPHandle XPStandInRealloc(XPHandle handle, int32_t size) {
+  Block *old = BlockOf(handle, "resize of an unknown handle");
+  if (old->locks > 0) Misuse("resize of a locked block", handle);
+  if (size < 0) return nullptr;
+  // A new handle every time, so a caller that keeps the old one is caught.
+  Block *b = new Block{old->bytes, old->size, 0};
+  MoveBytes(b, size);
+  LiveBlocks().erase(old);
+  delete old;
+  LiveBlocks().insert(b);
+  return b;
+}
+
+void *XPStandInLock(XPHandle handle) {
+  Block *b = BlockOf(handle, "lock of an unknown handle");
+  ++b->locks;
+  return b->bytes;
+}
+
+void XPStandInUnlock(XPHandle handle) {
+  Block *b = BlockOf(handle, "unlock of an unknown handle");
+  if (b->locks == 0) Misuse("unlock of a block that is not locked", handle);
+  if (--b->locks == 0) MoveBytes(b, b->size);
+}
+
+void XPStandInFree(XPHandle handle) {
+  Block *b = BlockOf(handle, "dispose of an unknown handle");
+  FreeBytes(b->bytes, b->size);
+  LiveBlocks().erase(b);
+  delete b;
+}
+
+XPHandle NewXPHandle(int32_t size) { return Injected(XPOpNew) ? nullptr : XPStandInAlloc(size); }
+
+int32_t ResizeXPHandle(XPHandle *handle, int32_t size) {
+  if (BlockOf(*handle, "resize of an unknown handle")->locks > 0) Misuse("resize of a locked block", *handle);
+  if (Injected(XPOpResize)) return 1;
+  XPHandle resized = XPStandInRealloc(*handle, size);
+  if (resized == nullptr) return 1;
+  *handle = resized;
+  return 0;
+}
+
+void *LockXPHandle(XPHandle handle) {
+  if (Injected(XPOpLock)) {
+    BlockOf(handle, "lock of an unknown handle");
+    return nullptr;
+  }
+  return XPStandInLock(handle);
+}
+
+int32_t UnlockXPHandle(XPHandle handle) {
+  XPStandInUnlock(handle);
+  return XPStandInLockCount(handle) > 0;
+}
+
+void DisposeXPHandle(XPHandle handle) { XPStandInFree(handle); }

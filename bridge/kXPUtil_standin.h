@@ -1,0 +1,39 @@
+// The stand-in for movable blocks on machines without the Windows memory
+// manager. It is stricter than the real one so that faults show in tests:
+// blocks above 8192 bytes start poisoned, every resize hands out a new
+// handle, every last unlock moves the bytes to a fresh address and poisons
+// the old ones, and misuse (an unknown handle, unlocking an unlocked block,
+// resizing a locked one) aborts with a message.
+//
+// Tests and the simulated host use the functions below; the library sees
+// only kXPUtil.h.
+#ifndef BRANTLECOVE_KXPUTIL_STANDIN_H
+#define BRANTLECOVE_KXPUTIL_STANDIN_H
+
+#include "kXPUtil.h"
+
+enum XPStandInOp { XPOpNew, XPOpResize, XPOpLock, XPOpCount };
+
+// The k-th call of the library's op from now on fails (k >= 1); 0 disarms.
+void XPStandInFailAt(XPStandInOp op, int k);
+// Disarms every fault and zeroes the call counts.
+void XPStandInResetFaults();
+// Library calls of the op since the last reset.
+int XPStandInCalls(XPStandInOp op);
+
+int XPStandInLiveBlocks();
+int XPStandInLockedBlocks();
+bool XPStandInIsBlock(XPHandle handle);
+int32_t XPStandInSize(XPHandle handle);
+int XPStandInLockCount(XPHandle handle);
+
+// The same blocks for the simulated host's own use, never made to fail.
+XPHandle XPStandInAlloc(int32_t size);
+XPHandle XPStandInRealloc(XPHandle handle, int32_t size);
+void *XPStandInLock(XPHandle handle);
+void XPStandInUnlock(XPHandle handle);
+void XPStandInFree(XPHandle handle);
+
+enum { XPStandInPoison = 0xA5, XPStandInDeadPoison = 0xDD };
+
+#endif

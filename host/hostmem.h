@@ -1,0 +1,20 @@
+// The simulated host's view of movable blocks: the same memory manager the
+// library uses, with the inspection a host check needs. Never fault-injected.
+#ifndef BRANTLECOVE_HOSTMEM_H
+#define BRANTLECOVE_HOSTMEM_H
+
+#include "kXPUtil.h"
+
+XPHandle HostAllocBlock(int32_t size);
+XPHandle HostReallocBlock(XPHandle handle, int32_t size);  // null on failure
+void *HostLockBlock(XPHandle handle);
+void HostUnlockBlock(XPHandle handle);
+void HostFreeBlock(XPHandle handle);
+
+bool HostIsBlock(XPHandle handle);
+int32_t HostBlockSize(XPHandle handle);
+int HostBlockLocks(XPHandle handle);
+// Movable blocks alive in the process, or -1 where that cannot be told.
+long HostLiveBlocks();
+
+#endif

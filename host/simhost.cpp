@@ -1,0 +1,270 @@
+// The simulated host's callback and bookkeeping.
+#include "simhost.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "hostmem.h"
+
+namespace {
+
+SimHost *active;  // the callback has no context argument
+
+const char *TypeName(HostSlot type) {
+  switch (type) {
+    case TypeNumber: return "Number";
+    case TypeCString: return "CString";
+    case TypeLength: return "Length";
+    case TypeHandle: return "Handle";
+    default: return "?";
+  }
+}
+
+void Fault(const std::string &what) { active->faults.push_back(what); }
+
+void Log(const std::string &line) { active->log.push_back(line); }
+
+int16_t Word(HostSlot slot, const char *what) {
+  if (slot != static_cast<int16_t>(slot)) Fault(std::string(what) + " not sign-extended");
+  return static_cast<int16_t>(slot);
+}
+
+SimField *FieldOf(int16_t ref) {
+  if (ref < 1 || ref > static_cast<int>(active->fields.size())) {
+    Fault("unknown field reference " + std::to_string(ref));
+    return nullptr;
+  }
+  return &active->fields[static_cast<size_t>(ref - 1)];
+}
+
+// What the real host checks of a handle the library hands over. Returns the
+// text's length, or -1 when the handle is unusable.
+int32_t CheckHandleText(XPHandle handle, const char *what) {
+  if (!HostIsBlock(handle)) {
+    Fault(std::string(what) + ": not a block");
+    return -1;
+  }
+  if (HostBlockLocks(handle) != 0) Fault(std::string(what) + ": handed over locked");
+  int32_t size = HostBlockSize(handle);
+  if (size < XPTextHeader) {
+    Fault(std::string(what) + ": block smaller than a length word");
+    return -1;
+  }
+  int32_t len = GetXPTextLen(HostLockBlock(handle));
+  HostUnlockBlock(handle);
+  if (len < 0 || len > size - XPTextHeader) {
+    Fault(std::string(what) + ": length word " + std::to_string(len) + " outside its block");
+    return -1;
+  }
+  return len;
+}
+
+std::string ReadHandleText(XPHandle handle, int32_t len) {
+  const unsigned char *block = static_cast<const unsigned char *>(HostLockBlock(handle));
+  std::string bytes(reinterpret_cast<const char *>(block + XPTextHeader), static_cast<size_t>(len));
+  HostUnlockBlock(handle);
+  return bytes;
+}
+
+void WriteHandleText(XPHandle handle, const std::string &bytes) {
+  unsigned char *block = static_cast<unsigned char *>(HostLockBlock(handle));
+  SetXPTextLen(block, static_cast<int32_t>(bytes.size()));
+  std::memcpy(block + XPTextHeader, bytes.data(), bytes.size());
+  HostUnlockBlock(handle);
+}
+
+std::string NumberText(double number) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.15g", number);
+  return text;
+}
+
+HostSlot GetFuncParm(HostSlot id_slot, HostSlot type_slot, HostSlot max_len, HostSlot dst_slot) {
+  int16_t id = Word(id_slot, "argument identifier");
+  int16_t type = Word(type_slot, "value type");
+  Log("GetFuncParm " + std::to_string(id) + " " + TypeName(type) + " " + std::to_string(max_len));
+  void *dst = reinterpret_cast<void *>(dst_slot);
+  const SimArg *arg = nullptr;
+  SimArg count{true, static_cast<double>(active->args.size()), ""};
+  if (id == ParmCount) {
+    arg = &count;
+  } else if (id >= Parm1 && static_cast<size_t>(id - Parm1) < active->args.size()) {
+    arg = &active->args[static_cast<size_t>(id - Parm1)];
+  } else if (id < Parm1) {
+    Fault("unknown argument identifier " + std::to_string(id));
+  }
+  if (arg == nullptr) return 0;  // an argument the user did not give
+
+  if (type == TypeNumber) {
+    if (max_len != sizeof(double)) Fault("number fetched with length " + std::to_string(max_len));
+    double value = arg->is_number ? arg->number : std::strtod(arg->text.c_str(), nullptr);
+    std::memcpy(dst, &value, sizeof value);
+  } else if (type == TypeCString) {
+    std::string text = arg->is_number ? NumberText(arg->number) : arg->text;
+    size_t len = std::strlen(text.c_str());  // a text argument ends at its first NUL
+    if (max_len < 0) Fault("negative maximum length");
+    if (len > static_cast<size_t>(max_len)) len = static_cast<size_t>(max_len);
+    std::memcpy(dst, text.data(), len);
+    static_cast<char *>(dst)[len] = '\0';
+  } else {
+    Fault(std::string("argument fetched as ") + TypeName(type));
+  }
+  return 0;
+}
+
+HostSlot GetFldRef(HostSlot name_slot) {
+  const unsigned char *counted = reinterpret_cast<const unsigned char *>(name_slot);
+  std::string name(reinterpret_cast<const char *>(counted + 1), counted[0]);
+  Log("GetFldRef '" + SimEscape(name) + "'");
+  for (size_t i = 0; i < active->fields.size(); ++i)
+    if (active->fields[i].name == name) return static_cast<HostSlot>(i + 1) + active->ref_high_bits;
+  return 0;
+}
+
+void FetchHandle(SimField *field, XPHandle *var) {
+  int32_t len = CheckHandleText(*var, "handle to fill");
+  if (len < 0) return;
+  if (len != 0 || HostBlockSize(*var) != XPTextHeader) Fault("handle to fill is not an empty 4-byte handle text");
+  int32_t size = static_cast<int32_t>(field->value.size()) + XPTextHeader;
+  if (active->fetch == SimFetch::ResizeGiven) {
+    XPHandle resized = HostReallocBlock(*var, size);
+    if (resized == nullptr) {
+      Fault("host could not resize the handle to fill");
+      return;
+    }
+    *var = resized;
+  } else {
+    XPHandle fresh = HostAllocBlock(size);
+    HostFreeBlock(*var);  // the library's block is now the host's to free
+    *var = fresh;
+  }
+  WriteHandleText(*var, field->value);
+}
+
+HostSlot GetFldVal(HostSlot ref_slot, HostSlot type_slot, HostSlot len, HostSlot dst_slot) {
+  int16_t ref = Word(ref_slot, "field reference");
+  int16_t type = Word(type_slot, "value type");
+  Log("GetFldVal " + std::to_string(ref) + " " + TypeName(type) + " " + std::to_string(len));
+  SimField *field = FieldOf(ref);
+  if (field == nullptr) return 0;
+  if (type == TypeLength) {
+    if (len != 4) Fault("length fetched with length " + std::to_string(len));
+    int32_t value = field->reported_len >= 0 ? field->reported_len : static_cast<int32_t>(field->value.size());
+    std::memcpy(reinterpret_cast<void *>(dst_slot), &value, sizeof value);
+  } else if (type == TypeHandle) {
+    if (len != 0) Fault("handle fetched with length " + std::to_string(len));
+    FetchHandle(field, reinterpret_cast<XPHandle *>(dst_slot));
+  } else {
+    Fault(std::string("field fetched as ") + TypeName(type));
+  }
+  return 0;
+}
+
+HostSlot SetFldVal(HostSlot ref_slot, HostSlot type_slot, HostSlot src_slot) {
+  int16_t ref = Word(ref_slot, "field reference");
+  int16_t type = Word(type_slot, "value type");
+  Log("SetFldVal " + std::to_string(ref) + " " + TypeName(type));
+  std::string value;
+  int32_t block = -1;
+  if (type == TypeCString) {
+    value = reinterpret_cast<const char *>(src_slot);
+  } else if (type == TypeHandle) {
+    XPHandle handle = *reinterpret_cast<const XPHandle *>(src_slot);
+    int32_t len = CheckHandleText(handle, "handle to copy");
+    if (len < 0) return 0;
+    value = ReadHandleText(handle, len);
+    block = HostBlockSize(handle);
+  } else {
+    Fault(std::string("value set as ") + TypeName(type));
+    return 0;
+  }
+  if (ref == ReturnField) {
+    ++active->result_sets;
+    active->result = type == TypeHandle ? SimResult::Piece : SimResult::Empty;
+    active->piece = type == TypeHandle ? value : std::string();
+    active->result_block = block;
+    if (type == TypeCString && !value.empty()) Fault("text result is not the empty text");
+    return 0;
+  }
+  if (SimField *field = FieldOf(ref)) {
+    field->value = value;
+    field->reported_len = -1;
+    active->field_block = block;
+  }
+  return 0;
+}
+
+HostSlot SimHostCallback(HostSlot op, ...) {
+  va_list ap;
+  va_start(ap, op);
+  HostSlot a[4];
+  int wanted = op == OpGetFldRef ? 1 : op == OpSetFldVal ? 3 : 4;
+  for (int i = 0; i < wanted; ++i) a[i] = va_arg(ap, HostSlot);
+  va_end(ap);
+  if (active == nullptr) {
+    std::fprintf(stderr, "simulated host: callback called outside a call of the entry\n");
+    std::abort();
+  }
+  switch (op) {
+    case OpGetFuncParm: return GetFuncParm(a[0], a[1], a[2], a[3]);
+    case OpGetFldRef: return GetFldRef(a[0]);
+    case OpGetFldVal: return GetFldVal(a[0], a[1], a[2], a[3]);
+    case OpSetFldVal: return SetFldVal(a[0], a[1], a[2]);
+    default:
+      Log("op " + std::to_string(op));
+      Fault("unknown operation " + std::to_string(op));
+      return 0;
+  }
+}
+
+}  // namespace
+
+SimArg SimText(std::string text) { return SimArg{false, 0.0, std::move(text)}; }
+
+SimArg SimNumber(double number) { return SimArg{true, number, ""}; }
+
+SimHost SimHostFor(const std::string &value, const std::string &sep) {
+  SimHost host;
+  host.fields = {{"f", value, -1}};
+  host.args = {SimText("f"), SimText(sep)};
+  return host;
+}
+
+SimHost SimHostFor(const std::string &value, const std::string &sep, double piece) {
+  SimHost host = SimHostFor(value, sep);
+  host.args.push_back(SimNumber(piece));
+  return host;
+}
+
+void SimHostRun(SimHost &host, BrantlecoveEntry entry, HostSlot msg) {
+  host.result = SimResult::None;
+  host.piece.clear();
+  host.result_block = -1;
+  host.result_sets = 0;
+  host.field_block = -1;
+  host.log.clear();
+  host.faults.clear();
+  SimHost *outer = active;
+  active = &host;
+  entry(msg, 0, 0, 0, 0, SimHostCallback);
+  active = outer;
+}
+
+std::string SimEscape(const std::string &bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char esc[5];
+      std::snprintf(esc, sizeof esc, "\\x%02X", c);
+      out += esc;
+    }
+  }
+  return out;
+}

@@ -1,0 +1,65 @@
+// A simulated Omnis host for tests and tools: it holds fields by name, the
+// user's arguments, and serves the library's four callback operations the
+// way the real host does, while checking what the real host depends on
+// (handles handed over unlocked and holding valid handle text, 16-bit
+// values sign-extended, only the known operations).
+//
+//   SimHost host;
+//   host.fields = {{"list", "a,b,c"}};
+//   host.args = {SimText("list"), SimText(",")};
+//   SimHostRun(host, Brantlecove);   // host.result, host.piece, host.log
+#ifndef BRANTLECOVE_SIMHOST_H
+#define BRANTLECOVE_SIMHOST_H
+
+#include <string>
+#include <vector>
+
+#include "brantlecove.h"
+
+struct SimArg {
+  bool is_number;
+  double number;
+  std::string text;
+};
+SimArg SimText(std::string text);
+SimArg SimNumber(double number);
+
+struct SimField {
+  std::string name;
+  std::string value;      // any bytes, 0 included
+  int32_t reported_len;   // what a TypeLength fetch answers; -1: the value's length
+};
+
+// How a TypeHandle fetch hands the field's value over: by resizing the
+// library's handle, or by putting a new one in its variable and disposing
+// of the library's block itself.
+enum class SimFetch { ResizeGiven, ReplaceHandle };
+
+enum class SimResult { None, Empty, Piece };
+
+struct SimHost {
+  std::vector<SimField> fields;  // field i has reference i + 1
+  std::vector<SimArg> args;      // Parm1.. ; arguments not given are left unwritten
+  SimFetch fetch = SimFetch::ResizeGiven;
+  HostSlot ref_high_bits = 0;    // added to every reference handed out
+
+  // The outcome of the last run.
+  SimResult result = SimResult::None;
+  std::string piece;             // the piece result's bytes
+  int32_t result_block = -1;     // size of the piece result's block
+  int result_sets = 0;
+  int32_t field_block = -1;      // size of the last block written into a field
+  std::vector<std::string> log;  // one line per host call, in order
+  std::vector<std::string> faults;  // protocol breaches seen
+};
+
+SimHost SimHostFor(const std::string &value, const std::string &sep);
+SimHost SimHostFor(const std::string &value, const std::string &sep, double piece);
+
+// Calls the entry as the host does and records the outcome in host.
+void SimHostRun(SimHost &host, BrantlecoveEntry entry, HostSlot msg = MsgEvaluate);
+
+// Printable form of bytes: C escapes for anything but printable ASCII.
+std::string SimEscape(const std::string &bytes);
+
+#endif

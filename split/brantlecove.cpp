@@ -1,0 +1,201 @@
+// brantlecove: splits the text of a named host field at a separator.
+//
+// With two arguments the call hands out the text before the first
+// separator and leaves only what follows it in the field, so repeated calls
+// consume the field piece by piece. With a third, numeric argument N it
+// returns piece N (counted from 1, or from the end when negative) and
+// leaves the field alone. Every failure ends in the empty result.
+#include "brantlecove.h"
+
+#include <climits>
+#include <cstring>
+
+#include "kXPUtil.h"
+
+namespace {
+
+enum { FieldNameMax = 127, SepMax = 23 };
+
+const char kEmptyText[] = "";
+
+struct Args {
+  int32_t piece;  // 0 in next-piece mode
+  FieldRef ref;
+  unsigned char sep[SepMax + 1];
+  int32_t sep_len;
+};
+
+// The fetched field, locked.
+struct FieldText {
+  XPHandle handle;
+  unsigned char *bytes;
+  int32_t len;
+};
+
+void SetEmptyResult(HostCallback cb) { SetFldVal(ReturnField, TypeCString, kEmptyText, cb); }
+
+// Returns the bytes as a piece result; false (nothing set, nothing left
+// allocated) when their handle cannot be made.
+bool SetPieceResult(const unsigned char *bytes, int32_t len, HostCallback cb) {
+  XPHandle result = NewXPHandle(len + XPTextHeader);
+  if (result == nullptr) return false;
+  void *block = LockXPHandle(result);
+  if (block == nullptr) {
+    DisposeXPHandle(result);
+    return false;
+  }
+  SetXPTextLen(block, len);
+  std::memcpy(XPTextBytes(block), bytes, static_cast<size_t>(len));
+  UnlockXPHandle(result);
+  SetFldVal(ReturnField, TypeHandle, &result, cb);
+  DisposeXPHandle(result);
+  return true;
+}
+
+// Argument intake; false at the first stop, after which no host call is made.
+bool TakeArgs(Args *args, HostCallback cb) {
+  int16_t count = static_cast<int16_t>(GetFuncParmInt2(ParmCount, cb));
+  if (count == 3) {
+    args->piece = GetFuncParmInt2(Parm3, cb);
+    if (args->piece == 0 || args->piece == INT32_MIN) return false;
+  } else if (count == 2) {
+    args->piece = 0;
+  } else {
+    return false;
+  }
+
+  char name[FieldNameMax + 1] = "";
+  GetFuncParm(Parm1, TypeCString, FieldNameMax, name, cb);
+  name[FieldNameMax] = '\0';
+  if (name[0] == '\0') return false;
+  args->ref = GetFldRef(name, cb);
+  if (args->ref == 0) return false;
+
+  std::memset(args->sep, 0, sizeof args->sep);
+  GetFuncParm(Parm2, TypeCString, SepMax, args->sep, cb);
+  args->sep[SepMax] = '\0';
+  args->sep_len = static_cast<int32_t>(std::strlen(reinterpret_cast<const char *>(args->sep)));
+  if (args->sep_len == 0) return false;
+
+  int32_t field_len = 0;
+  GetFldVal(args->ref, TypeLength, sizeof field_len, &field_len, cb);
+  return field_len != 0;
+}
+
+// Fetches the field's value into a handle of ours and locks it; false, with
+// the handle disposed of, when that fails.
+bool FetchField(FieldRef ref, FieldText *field, HostCallback cb) {
+  field->handle = NewXPHandle(XPTextHeader);
+  if (field->handle == nullptr) return false;
+  // The host may resize this handle or put another in its place.
+  GetFldVal(ref, TypeHandle, 0, &field->handle, cb);
+  void *block = LockXPHandle(field->handle);
+  if (block == nullptr) {
+    DisposeXPHandle(field->handle);
+    return false;
+  }
+  field->len = GetXPTextLen(block);
+  field->bytes = XPTextBytes(block);
+  return true;
+}
+
+void NextPiece(FieldRef ref, FieldText field, const Args &args, HostCallback cb) {
+  const unsigned char *match = FindSep(field.bytes, field.len, args.sep, args.sep_len);
+  if (match == nullptr) {
+    UnlockXPHandle(field.handle);
+    SetFldVal(ReturnField, TypeHandle, &field.handle, cb);
+    DisposeXPHandle(field.handle);
+    SetFldVal(ref, TypeCString, kEmptyText, cb);
+    return;
+  }
+
+  int32_t piece_len = static_cast<int32_t>(match - field.bytes);
+  int32_t rest_len = field.len - piece_len - args.sep_len;
+  if (!SetPieceResult(field.bytes, piece_len, cb)) {
+    UnlockXPHandle(field.handle);
+    SetEmptyResult(cb);
+    DisposeXPHandle(field.handle);
+    return;
+  }
+
+  std::memmove(field.bytes, match + args.sep_len, static_cast<size_t>(rest_len));
+  SetXPTextLen(field.bytes - XPTextHeader, rest_len);
+  UnlockXPHandle(field.handle);
+  // If the shrink fails the larger block still holds the rest as handle
+  // text, so it is written back all the same: the piece must leave the field.
+  ResizeXPHandle(&field.handle, rest_len + XPTextHeader);
+  SetFldVal(ref, TypeHandle, &field.handle, cb);
+  DisposeXPHandle(field.handle);
+}
+
+int64_t CountPieces(const unsigned char *text, int32_t len, const Args &args) {
+  const unsigned char *end = text + len;
+  int64_t pieces = 1;
+  for (const unsigned char *m; (m = FindSep(text, static_cast<int32_t>(end - text), args.sep, args.sep_len));) {
+    ++pieces;
+    text = m + args.sep_len;
+  }
+  return pieces;
+}
+
+// Sets the result for piece n (n != 0) of the field; never writes the field.
+void SetPieceN(const FieldText &field, const Args &args, HostCallback cb) {
+  int64_t n = args.piece;
+  if (n < 0) n += CountPieces(field.bytes, field.len, args) + 1;
+  if (n <= 0) {
+    SetEmptyResult(cb);
+    return;
+  }
+
+  const unsigned char *pos = field.bytes;
+  const unsigned char *end = field.bytes + field.len;
+  for (int64_t skip = n - 1; skip > 0; --skip) {
+    const unsigned char *m = FindSep(pos, static_cast<int32_t>(end - pos), args.sep, args.sep_len);
+    if (m == nullptr || m + args.sep_len == end) {
+      SetEmptyResult(cb);
+      return;
+    }
+    pos = m + args.sep_len;
+  }
+  if (pos == end) {  // only when the fetched text is empty
+    SetEmptyResult(cb);
+    return;
+  }
+  const unsigned char *m = FindSep(pos, static_cast<int32_t>(end - pos), args.sep, args.sep_len);
+  int32_t piece_len = static_cast<int32_t>((m != nullptr ? m : end) - pos);
+  if (!SetPieceResult(pos, piece_len, cb)) SetEmptyResult(cb);
+}
+
+void Evaluate(HostCallback cb) {
+  Args args;
+  FieldText field;
+  if (!TakeArgs(&args, cb) || !FetchField(args.ref, &field, cb)) {
+    SetEmptyResult(cb);
+    return;
+  }
+  if (args.piece == 0) {
+    NextPiece(args.ref, field, args, cb);
+    return;
+  }
+  SetPieceN(field, args, cb);
+  UnlockXPHandle(field.handle);
+  DisposeXPHandle(field.handle);
+}
+
+}  // namespace
+
+const unsigned char *FindSep(const unsigned char *text, int32_t len, const unsigned char *sep, int32_t sep_len) {
+  if (sep_len > len) return nullptr;
+  const unsigned char *last = text + (len - sep_len);
+  for (const unsigned char *p = text; p <= last; ++p) {
+    p = static_cast<const unsigned char *>(std::memchr(p, sep[0], static_cast<size_t>(last - p) + 1));
+    if (p == nullptr) return nullptr;
+    if (std::memcmp(p + 1, sep + 1, static_cast<size_t>(sep_len - 1)) == 0) return p;
+  }
+  return nullptr;
+}
+
+extern "C" void BRANTLECOVE_ENTRY Brantlecove(HostSlot msg, HostSlot, HostSlot, HostSlot, HostSlot, HostCallback cb) {
+  if (static_cast<int16_t>(msg) != MsgEvaluate) return;
+  Evaluate(cb);
+}
