@@ -1,0 +1,3 @@
+#include "harness.h"
+
+BrantlecoveEntry TestEntry() { return Brantlecove; }

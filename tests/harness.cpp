@@ -1,0 +1,24 @@
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include "hostmem.h"
+
+void RunChecked(SimHost &host, HostSlot msg) {
+  long live_before = HostLiveBlocks();
+  SimHostRun(host, TestEntry(), msg);
+  for (const std::string &fault : host.faults) ADD_FAILURE() << "host saw: " << fault;
+  EXPECT_EQ(HostLiveBlocks(), live_before) << "blocks left alive";
+  if (static_cast<int16_t>(msg) != MsgEvaluate) {
+    EXPECT_TRUE(host.log.empty()) << "message " << msg << " called the host";
+    return;
+  }
+  EXPECT_EQ(host.result_sets, 1);
+  if (host.result == SimResult::Piece) {
+    EXPECT_EQ(host.result_block, static_cast<int32_t>(host.piece.size()) + 4) << "result block size";
+  }
+}
+
+std::string FetchName(SimFetch fetch) {
+  return fetch == SimFetch::ResizeGiven ? "host resizes our handle" : "host replaces our handle";
+}

@@ -1,0 +1,21 @@
+// Shared by the test files: the entry under test and a checked call.
+#ifndef BRANTLECOVE_TESTS_HARNESS_H
+#define BRANTLECOVE_TESTS_HARNESS_H
+
+#include <string>
+
+#include "simhost.h"
+
+// The linked-in entry natively; the DLL's export in the Windows build.
+BrantlecoveEntry TestEntry();
+
+// Runs one call and checks what must hold after every call: the host saw
+// no breach, no block was left alive, a message-1 call set its return value
+// exactly once, and a piece result came in a block of exactly length + 4.
+void RunChecked(SimHost &host, HostSlot msg = MsgEvaluate);
+
+const SimFetch kBothFetches[] = {SimFetch::ResizeGiven, SimFetch::ReplaceHandle};
+
+std::string FetchName(SimFetch fetch);
+
+#endif

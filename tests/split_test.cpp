@@ -1,0 +1,284 @@
+// The two modes, argument intake and message dispatch, through the
+// simulated host.
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+const std::string kSep30 = "0123456789abcdefghijklmnopqrst";
+const std::string kSep23 = kSep30.substr(0, 23);
+
+// nullopt stands for the empty result; a string for a piece result.
+typedef std::optional<std::string> Outcome;
+const Outcome kEmptyResult = std::nullopt;
+
+Outcome OutcomeOf(const SimHost &host) {
+  if (host.result == SimResult::Piece) return host.piece;
+  EXPECT_EQ(host.result, SimResult::Empty);
+  return kEmptyResult;
+}
+
+std::string Show(const Outcome &outcome) {
+  return outcome ? "piece \"" + SimEscape(*outcome) + "\"" : "empty result";
+}
+
+struct NextCase {
+  std::string text, sep;
+  Outcome result;
+  std::string field_after;
+};
+
+TEST(NextPiece, HandsOutThePieceAndKeepsTheRest) {
+  const std::string big_a(10000, 'a'), big_b(5000, 'b');
+  const NextCase cases[] = {
+      {"a,b,c", ",", "a", "b,c"},
+      {"b,c", ",", "b", "c"},
+      {"c", ",", "c", ""},
+      {",abc", ",", "", "abc"},
+      {"abc,", ",", "abc", ""},
+      {"aaa", "aa", "", "a"},
+      {"a::b", "::", "a", "b"},
+      {"ab", "abc", "ab", ""},     // separator longer than the text
+      {"xa", "ab", "xa", ""},      // text ends in the separator's first part
+      {"aXbxc", "x", "aXb", "c"},  // case matters
+      {"a\0b,c\0"s, ",", "a\0b"s, "c\0"s},
+      {"\0,\0"s, ",", "\0"s, "\0"s},
+      {"x" + kSep23 + "y", kSep30, "x", "y"},  // the host cuts the separator to 23
+      {"x" + kSep30, kSep30, "x", kSep30.substr(23)},
+      {big_a + "," + big_b, ",", big_a, big_b},
+      {big_a, ",", big_a, ""},
+      {"\xFF\x80|\xFF"s, "|", "\xFF\x80"s, "\xFF"s},
+  };
+  for (SimFetch fetch : kBothFetches) {
+    for (const NextCase &c : cases) {
+      SCOPED_TRACE(FetchName(fetch) + ", text \"" + SimEscape(c.text.substr(0, 40)) + "\", sep \"" + c.sep + "\"");
+      SimHost host = SimHostFor(c.text, c.sep);
+      host.fetch = fetch;
+      RunChecked(host);
+      EXPECT_EQ(Show(OutcomeOf(host)), Show(c.result));
+      EXPECT_EQ(host.fields[0].value, c.field_after);
+    }
+  }
+}
+
+TEST(NextPiece, WritesTheRestBackInABlockOfItsExactSize) {
+  for (SimFetch fetch : kBothFetches) {
+    SCOPED_TRACE(FetchName(fetch));
+    for (const char *text : {"abc,", "a,bcd", "a,b,c"}) {
+      SimHost host = SimHostFor(text, ",");
+      host.fetch = fetch;
+      RunChecked(host);
+      EXPECT_EQ(host.field_block, static_cast<int32_t>(host.fields[0].value.size()) + 4) << text;
+      EXPECT_EQ(host.log.back(), "SetFldVal 1 Handle");
+    }
+  }
+}
+
+TEST(NextPiece, RepeatedCallsConsumeTheField) {
+  SimHost host = SimHostFor("a,b,c", ",");
+  std::vector<std::string> seen;
+  for (int i = 0; i < 4; ++i) {
+    RunChecked(host);
+    seen.push_back(Show(OutcomeOf(host)) + " / \"" + host.fields[0].value + "\"");
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"piece \"a\" / \"b,c\"", "piece \"b\" / \"c\"", "piece \"c\" / \"\"",
+                                            "empty result / \"\""}));
+}
+
+struct PieceCase {
+  std::string text, sep;
+  double n;
+  Outcome result;
+};
+
+TEST(PieceN, ReturnsPieceNAndLeavesTheField) {
+  const std::string big_a(9000, 'a'), big_b(9000, 'b');
+  const PieceCase cases[] = {
+      {"a,b,c", ",", 1, "a"},
+      {"a,b,c", ",", 2, "b"},
+      {"a,b,c", ",", 3, "c"},
+      {"a,b,c", ",", 4, kEmptyResult},
+      {"a,,b", ",", 2, ""},
+      {"a,b,", ",", 3, kEmptyResult},
+      {"abc", ",", 1, "abc"},
+      {"abc", ",", 2, kEmptyResult},
+      {"a,b,c", ",", 1.9, "a"},
+      {"a,b,c", ",", 2.999, "b"},
+      {"a::b::c", "::", 2, "b"},
+      {"aaaa", "aa", 2, ""},  // occurrences never overlap
+      {"aaaa", "aa", 3, kEmptyResult},
+      {"aaaaa", "aa", 3, "a"},
+      {"\0,\0\0"s, ",", 2, "\0\0"s},
+      {"ab", "abc", 1, "ab"},
+      {"x" + kSep23 + "y", kSep30, 2, "y"},
+      {big_a + "," + big_b, ",", 2, big_b},
+      {big_a + "," + big_b, ",", 1, big_a},
+      {"a,b,c", ",", 2147483647.0, kEmptyResult},
+      // Negative numbers count from the end.
+      {"a,b,c", ",", -1, "c"},
+      {"a,b,c", ",", -2, "b"},
+      {"a,b,c", ",", -3, "a"},
+      {"a,b,c", ",", -4, kEmptyResult},
+      {"a,b,", ",", -1, kEmptyResult},
+      {"a,,b", ",", -2, ""},
+      {"abc", ",", -1, "abc"},
+      {"a,b,c", ",", -1.9, "c"},
+      {"a,b,c", ",", -2147483647.0, kEmptyResult},
+  };
+  for (SimFetch fetch : kBothFetches) {
+    for (const PieceCase &c : cases) {
+      SCOPED_TRACE(FetchName(fetch) + ", piece " + std::to_string(c.n) + " of \"" + SimEscape(c.text.substr(0, 40)) +
+                   "\"");
+      SimHost host = SimHostFor(c.text, c.sep, c.n);
+      host.fetch = fetch;
+      RunChecked(host);
+      EXPECT_EQ(Show(OutcomeOf(host)), Show(c.result));
+      EXPECT_EQ(host.fields[0].value, c.text);
+      for (const std::string &line : host.log) EXPECT_NE(line.rfind("SetFldVal 1 ", 0), 0u) << "field written";
+    }
+  }
+}
+
+// A 16-bit counter would hand out piece 1 for 65537 and piece 32768 for 40000.
+TEST(PieceN, NumbersAreTakenWhole) {
+  std::string text;
+  for (int i = 1; i <= 70000; ++i) text += std::to_string(i) + ",";
+  for (double n : {65537.0, 40000.0, 32768.0, 70000.0}) {
+    SimHost host = SimHostFor(text, ",", n);
+    RunChecked(host);
+    EXPECT_EQ(Show(OutcomeOf(host)), Show(std::to_string(static_cast<int>(n))));
+  }
+  SimHost host = SimHostFor(text, ",", -70001.0);
+  RunChecked(host);
+  EXPECT_EQ(Show(OutcomeOf(host)), Show("1"));
+}
+
+TEST(Split, FieldReportedNonEmptyButFetchedEmpty) {
+  for (SimFetch fetch : kBothFetches) {
+    SCOPED_TRACE(FetchName(fetch));
+    SimHost next = SimHostFor("", ",");
+    next.fields[0].reported_len = 5;
+    next.fetch = fetch;
+    RunChecked(next);
+    EXPECT_EQ(Show(OutcomeOf(next)), Show(""));
+    EXPECT_EQ(next.fields[0].value, "");
+    EXPECT_EQ(next.log.back(), "SetFldVal 1 CString");
+
+    for (double n : {1.0, 2.0, -1.0}) {
+      SimHost piece = SimHostFor("", ",", n);
+      piece.fields[0].reported_len = 5;
+      piece.fetch = fetch;
+      RunChecked(piece);
+      EXPECT_EQ(Show(OutcomeOf(piece)), Show(kEmptyResult)) << n;
+    }
+  }
+}
+
+TEST(Split, UsesOnlyTheLow16BitsOfAFieldReference) {
+  SimHost host = SimHostFor("a,b", ",");
+  host.ref_high_bits = 0x70000;
+  RunChecked(host);
+  EXPECT_EQ(Show(OutcomeOf(host)), Show("a"));
+  EXPECT_EQ(host.fields[0].value, "b");
+
+  host = SimHostFor("a,b", ",");
+  host.ref_high_bits = 0xFFFF;  // reference 0x10000: no field
+  RunChecked(host);
+  EXPECT_EQ(Show(OutcomeOf(host)), Show(kEmptyResult));
+  EXPECT_EQ(host.fields[0].value, "a,b");
+}
+
+TEST(Split, TakesTheArgumentCountAs16Bits) {
+  SimHost host = SimHostFor("a,b", ",");
+  host.args.resize(65538, SimText("ignored"));  // 65538 reads as 2
+  RunChecked(host);
+  EXPECT_EQ(Show(OutcomeOf(host)), Show("a"));
+}
+
+// Host-call log lines.
+const std::string kCount = "GetFuncParm 210 Number 8", kPiece = "GetFuncParm 213 Number 8",
+                  kName = "GetFuncParm 211 CString 127", kRef = "GetFldRef 'f'", kSep = "GetFuncParm 212 CString 23",
+                  kLen = "GetFldVal 1 Length 4", kFetch = "GetFldVal 1 Handle 0",
+                  kEmpty = "SetFldVal 202 CString", kPieceSet = "SetFldVal 202 Handle";
+
+struct IntakeCase {
+  const char *what;
+  SimHost host;
+  std::vector<std::string> log;
+};
+
+SimHost WithArgs(std::vector<SimArg> args) {
+  SimHost host = SimHostFor("a,b", ",");
+  host.args = std::move(args);
+  return host;
+}
+
+TEST(Intake, EachStopEndsTheCallWithNoLaterHostCall) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  SimHost empty_field = SimHostFor("", ",");
+  IntakeCase cases[] = {
+      {"no arguments", WithArgs({}), {kCount, kEmpty}},
+      {"one argument", WithArgs({SimText("f")}), {kCount, kEmpty}},
+      {"four arguments", WithArgs({SimText("f"), SimText(","), SimNumber(1), SimNumber(1)}), {kCount, kEmpty}},
+      {"piece 0", SimHostFor("a,b", ",", 0), {kCount, kPiece, kEmpty}},
+      {"piece -0.5", SimHostFor("a,b", ",", -0.5), {kCount, kPiece, kEmpty}},
+      {"piece NaN", SimHostFor("a,b", ",", nan), {kCount, kPiece, kEmpty}},
+      {"piece 3e9", SimHostFor("a,b", ",", 3e9), {kCount, kPiece, kEmpty}},
+      {"piece -3e9", SimHostFor("a,b", ",", -3e9), {kCount, kPiece, kEmpty}},
+      {"piece -2^31", SimHostFor("a,b", ",", -2147483648.0), {kCount, kPiece, kEmpty}},
+      {"empty name", WithArgs({SimText(""), SimText(",")}), {kCount, kName, kEmpty}},
+      {"unknown name", WithArgs({SimText("g"), SimText(",")}), {kCount, kName, "GetFldRef 'g'", kEmpty}},
+      {"empty separator", WithArgs({SimText("f"), SimText("")}), {kCount, kName, kRef, kSep, kEmpty}},
+      {"empty field", empty_field, {kCount, kName, kRef, kSep, kLen, kEmpty}},
+      {"next piece", SimHostFor("a,b", ","), {kCount, kName, kRef, kSep, kLen, kFetch, kPieceSet, "SetFldVal 1 Handle"}},
+      {"next piece, no separator", SimHostFor("ab", ","),
+       {kCount, kName, kRef, kSep, kLen, kFetch, kPieceSet, "SetFldVal 1 CString"}},
+      {"piece 2", SimHostFor("a,b", ",", 2), {kCount, kPiece, kName, kRef, kSep, kLen, kFetch, kPieceSet}},
+      {"piece 3 of 2", SimHostFor("a,b", ",", 3), {kCount, kPiece, kName, kRef, kSep, kLen, kFetch, kEmpty}},
+  };
+  for (IntakeCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string before = c.host.fields[0].value;
+    RunChecked(c.host);
+    EXPECT_EQ(c.host.log, c.log);
+    if (c.log.back() == kEmpty) {
+      EXPECT_EQ(c.host.fields[0].value, before);
+    }
+  }
+}
+
+TEST(Intake, LongNamesArriveCut) {
+  // A 127-character name is looked up whole; the host cuts a longer one.
+  std::string name(200, 'n');
+  SimHost host = SimHostFor("a,b", ",");
+  host.fields[0].name = name.substr(0, 127);
+  host.args[0] = SimText(name);
+  RunChecked(host);
+  EXPECT_EQ(Show(OutcomeOf(host)), Show("a"));
+}
+
+TEST(Messages, OnlyMessage1Evaluates) {
+  const struct {
+    HostSlot msg;
+    bool evaluates;
+  } cases[] = {{0, false}, {2, false}, {7, false}, {-1, false}, {0x10000, false}, {1, true}, {0x10001, true},
+               {0x7FFF0001, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE("message " + std::to_string(c.msg));
+    SimHost host = SimHostFor("a,b", ",");
+    RunChecked(host, c.msg);
+    EXPECT_EQ(host.result, c.evaluates ? SimResult::Piece : SimResult::None);
+    EXPECT_EQ(host.fields[0].value, c.evaluates ? "b" : "a,b");
+  }
+}
+
+}  // namespace
