@@ -5,8 +5,9 @@
 #include "hostmem.h"
 
 void RunChecked(SimHost &host, HostSlot msg) {
+  BrantlecoveEntry entry = TestEntry();  // loading a DLL takes heap blocks of its own
   long live_before = HostLiveBlocks();
-  SimHostRun(host, TestEntry(), msg);
+  SimHostRun(host, entry, msg);
   for (const std::string &fault : host.faults) ADD_FAILURE() << "host saw: " << fault;
   EXPECT_EQ(HostLiveBlocks(), live_before) << "blocks left alive";
   if (static_cast<int16_t>(msg) != MsgEvaluate) {

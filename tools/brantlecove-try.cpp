@@ -52,10 +52,14 @@ bool Unescape(const char *arg, std::string *out) {
   return true;
 }
 
-std::string Quoted(const std::string &bytes) { return "\"" + SimEscape(bytes) + "\""; }
+std::string Quoted(const std::string &bytes) {
+  std::string quoted(1, '"');
+  quoted.append(SimEscape(bytes)).push_back('"');
+  return quoted;
+}
 
 std::string Outcome(const SimHost &host) {
-  if (host.result == SimResult::Piece) return "piece " + Quoted(host.piece);
+  if (host.result == SimResult::Piece) return std::string("piece ").append(Quoted(host.piece));
   if (host.result == SimResult::Empty) return "empty result";
   return "no result";
 }
