@@ -14,6 +14,50 @@
 
 namespace {
 
+// Mixes the low five bits of a with all of b: enough to tell text pairs apart.
+inline unsigned PairHash(unsigned char a, unsigned char b) { return (static_cast<unsigned>(a) << 3 ^ b) & 0xFF; }
+
+// Smaller shifts are always safe, so long separators just skip less.
+inline unsigned char Shift(int32_t shift) { return static_cast<unsigned char>(shift > 255 ? 255 : shift); }
+
+}  // namespace
+
+void PrepareSep(SepFinder *finder, const unsigned char *sep, int32_t len) {
+  finder->bytes = sep;
+  finder->len = len;
+  if (len < 2) return;
+  // A window whose last pair is sep's pair ending at j may match after a
+  // shift of len - 1 - j; later pairs give smaller shifts and so win.
+  std::memset(finder->shift, Shift(len - 1), sizeof finder->shift);
+  for (int32_t j = 1; j < len - 1; ++j) finder->shift[PairHash(sep[j - 1], sep[j])] = Shift(len - 1 - j);
+  unsigned last = PairHash(sep[len - 2], sep[len - 1]);
+  finder->final_shift = finder->shift[last];
+  finder->shift[last] = 0;
+}
+
+// Tries every start from left to right, skipping only starts the window's
+// last pair rules out (no shift exceeds len - 1, so none passes a start
+// that only the window's last byte could begin), and compares the
+// separator whole at each candidate: at most len comparisons per start.
+const unsigned char *FindSep(const SepFinder &finder, const unsigned char *text, int32_t len) {
+  const int32_t m = finder.len;
+  if (m > len) return nullptr;
+  if (m == 1) return static_cast<const unsigned char *>(std::memchr(text, finder.bytes[0], static_cast<size_t>(len)));
+  const unsigned char *sep = finder.bytes;
+  const unsigned char *last = text + (len - m);
+  for (const unsigned char *p = text; p <= last;) {
+    unsigned shift = finder.shift[PairHash(p[m - 2], p[m - 1])];
+    if (shift == 0) {
+      if (p[0] == sep[0] && std::memcmp(p + 1, sep + 1, static_cast<size_t>(m - 1)) == 0) return p;
+      shift = finder.final_shift;
+    }
+    p += shift;
+  }
+  return nullptr;
+}
+
+namespace {
+
 enum { FieldNameMax = 127, SepMax = 23 };
 
 const char kEmptyText[] = "";
@@ -21,8 +65,8 @@ const char kEmptyText[] = "";
 struct Args {
   int32_t piece;  // 0 in next-piece mode
   FieldRef ref;
-  unsigned char sep[SepMax + 1];
-  int32_t sep_len;
+  unsigned char sep_text[SepMax + 1];
+  SepFinder sep;
 };
 
 // The fetched field, locked.
@@ -71,11 +115,12 @@ bool TakeArgs(Args *args, HostCallback cb) {
   args->ref = GetFldRef(name, cb);
   if (args->ref == 0) return false;
 
-  std::memset(args->sep, 0, sizeof args->sep);
-  GetFuncParm(Parm2, TypeCString, SepMax, args->sep, cb);
-  args->sep[SepMax] = '\0';
-  args->sep_len = static_cast<int32_t>(std::strlen(reinterpret_cast<const char *>(args->sep)));
-  if (args->sep_len == 0) return false;
+  std::memset(args->sep_text, 0, sizeof args->sep_text);
+  GetFuncParm(Parm2, TypeCString, SepMax, args->sep_text, cb);
+  args->sep_text[SepMax] = '\0';
+  int32_t sep_len = static_cast<int32_t>(std::strlen(reinterpret_cast<const char *>(args->sep_text)));
+  if (sep_len == 0) return false;
+  PrepareSep(&args->sep, args->sep_text, sep_len);
 
   int32_t field_len = 0;
   GetFldVal(args->ref, TypeLength, sizeof field_len, &field_len, cb);
@@ -100,7 +145,7 @@ bool FetchField(FieldRef ref, FieldText *field, HostCallback cb) {
 }
 
 void NextPiece(FieldRef ref, FieldText field, const Args &args, HostCallback cb) {
-  const unsigned char *match = FindSep(field.bytes, field.len, args.sep, args.sep_len);
+  const unsigned char *match = FindSep(args.sep, field.bytes, field.len);
   if (match == nullptr) {
     UnlockXPHandle(field.handle);
     SetFldVal(ReturnField, TypeHandle, &field.handle, cb);
@@ -110,7 +155,7 @@ void NextPiece(FieldRef ref, FieldText field, const Args &args, HostCallback cb)
   }
 
   int32_t piece_len = static_cast<int32_t>(match - field.bytes);
-  int32_t rest_len = field.len - piece_len - args.sep_len;
+  int32_t rest_len = field.len - piece_len - args.sep.len;
   if (!SetPieceResult(field.bytes, piece_len, cb)) {
     UnlockXPHandle(field.handle);
     SetEmptyResult(cb);
@@ -118,7 +163,7 @@ void NextPiece(FieldRef ref, FieldText field, const Args &args, HostCallback cb)
     return;
   }
 
-  std::memmove(field.bytes, match + args.sep_len, static_cast<size_t>(rest_len));
+  std::memmove(field.bytes, match + args.sep.len, static_cast<size_t>(rest_len));
   SetXPTextLen(field.bytes - XPTextHeader, rest_len);
   UnlockXPHandle(field.handle);
   // If the shrink fails the larger block still holds the rest as handle
@@ -131,9 +176,9 @@ void NextPiece(FieldRef ref, FieldText field, const Args &args, HostCallback cb)
 int64_t CountPieces(const unsigned char *text, int32_t len, const Args &args) {
   const unsigned char *end = text + len;
   int64_t pieces = 1;
-  for (const unsigned char *m; (m = FindSep(text, static_cast<int32_t>(end - text), args.sep, args.sep_len));) {
+  for (const unsigned char *m; (m = FindSep(args.sep, text, static_cast<int32_t>(end - text)));) {
     ++pieces;
-    text = m + args.sep_len;
+    text = m + args.sep.len;
   }
   return pieces;
 }
@@ -150,18 +195,18 @@ void SetPieceN(const FieldText &field, const Args &args, HostCallback cb) {
   const unsigned char *pos = field.bytes;
   const unsigned char *end = field.bytes + field.len;
   for (int64_t skip = n - 1; skip > 0; --skip) {
-    const unsigned char *m = FindSep(pos, static_cast<int32_t>(end - pos), args.sep, args.sep_len);
-    if (m == nullptr || m + args.sep_len == end) {
+    const unsigned char *m = FindSep(args.sep, pos, static_cast<int32_t>(end - pos));
+    if (m == nullptr || m + args.sep.len == end) {
       SetEmptyResult(cb);
       return;
     }
-    pos = m + args.sep_len;
+    pos = m + args.sep.len;
   }
   if (pos == end) {  // only when the fetched text is empty
     SetEmptyResult(cb);
     return;
   }
-  const unsigned char *m = FindSep(pos, static_cast<int32_t>(end - pos), args.sep, args.sep_len);
+  const unsigned char *m = FindSep(args.sep, pos, static_cast<int32_t>(end - pos));
   int32_t piece_len = static_cast<int32_t>((m != nullptr ? m : end) - pos);
   if (!SetPieceResult(pos, piece_len, cb)) SetEmptyResult(cb);
 }
@@ -183,17 +228,6 @@ void Evaluate(HostCallback cb) {
 }
 
 }  // namespace
-
-const unsigned char *FindSep(const unsigned char *text, int32_t len, const unsigned char *sep, int32_t sep_len) {
-  if (sep_len > len) return nullptr;
-  const unsigned char *last = text + (len - sep_len);
-  for (const unsigned char *p = text; p <= last; ++p) {
-    p = static_cast<const unsigned char *>(std::memchr(p, sep[0], static_cast<size_t>(last - p) + 1));
-    if (p == nullptr) return nullptr;
-    if (std::memcmp(p + 1, sep + 1, static_cast<size_t>(sep_len - 1)) == 0) return p;
-  }
-  return nullptr;
-}
 
 extern "C" void BRANTLECOVE_ENTRY Brantlecove(HostSlot msg, HostSlot, HostSlot, HostSlot, HostSlot, HostCallback cb) {
   if (static_cast<int16_t>(msg) != MsgEvaluate) return;

@@ -25,9 +25,21 @@ extern "C" void BRANTLECOVE_ENTRY Brantlecove(HostSlot msg, HostSlot reserved1, 
 typedef void(BRANTLECOVE_ENTRY *BrantlecoveEntry)(HostSlot, HostSlot, HostSlot, HostSlot, HostSlot,
                                                   HostCallback);
 
-// The leftmost occurrence of sep (sep_len >= 1) among the len bytes at
-// text, or null. Never reads outside either range.
-const unsigned char *FindSep(const unsigned char *text, int32_t len, const unsigned char *sep,
-                             int32_t sep_len);
+// A separator prepared for searching: a skip table over hashes of the last
+// two bytes of each window. It points at the separator's bytes.
+enum { SepHashSize = 256 };
+struct SepFinder {
+  const unsigned char *bytes;
+  int32_t len;
+  unsigned char final_shift;  // after a candidate that did not match
+  unsigned char shift[SepHashSize];  // 0 marks a candidate
+};
+
+// len >= 1.
+void PrepareSep(SepFinder *finder, const unsigned char *sep, int32_t len);
+
+// The leftmost occurrence of the separator among the len bytes at text, or
+// null. Byte-exact; never reads outside the text or the separator.
+const unsigned char *FindSep(const SepFinder &finder, const unsigned char *text, int32_t len);
 
 #endif
