@@ -69,6 +69,12 @@ run_tests() {
   cmake --build build/test -j "$jobs"
   (cd build/test && ctest --output-on-failure -j "$jobs")
 
+  echo "== fuzzing for a minute (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)"
+  need clang-14 libclang-rt-14-dev
+  configure_fuzz
+  cmake --build build/fuzz -j "$jobs"
+  (cd build/fuzz && ctest --output-on-failure)
+
   echo "== Windows tests under Wine"
   configure build/reference "${opts[@]}"
   cmake --build build/reference -j "$jobs" --target soak brantlecove-try
@@ -78,8 +84,36 @@ run_tests() {
   (cd build/win32 && ctest --output-on-failure -j "$jobs")
 }
 
+configure_fuzz() {
+  configure build/fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANTLECOVE_FUZZ=ON \
+    -DBRANTLECOVE_WERROR=ON
+}
+
+fuzz() {
+  local seconds=${1:-600}
+  need cmake make clang-14 libclang-rt-14-dev
+  configure_fuzz
+  cmake --build build/fuzz -j "$jobs" --target brantlecove_fuzz
+  mkdir -p build/fuzz/corpus
+  # New inputs go to build/fuzz/corpus; the committed seeds stay as they are.
+  build/fuzz/brantlecove_fuzz build/fuzz/corpus fuzz/corpus -max_total_time="$seconds" -timeout=10 \
+    -jobs="$jobs" -workers="$jobs" -print_final_stats=1
+}
+
+bench() {
+  need cmake make g++ libbenchmark-dev gnuplot-nox
+  configure build/bench -DBRANTLECOVE_BENCH=ON
+  cmake --build build/bench -j "$jobs" --target brantlecove_bench
+  build/bench/brantlecove_bench --benchmark_format=json --benchmark_out=build/bench/results.json \
+    --benchmark_out_format=json >/dev/null
+  mkdir -p bench/results
+  /usr/bin/python3 bench/report.py build/bench/results.json bench/results | tee bench/results/report.md
+}
+
 case "${1:-}" in
   "") product ;;
   test) run_tests ;;
-  *) echo "usage: ./build.sh [test]" >&2; exit 2 ;;
+  bench) bench ;;
+  fuzz) fuzz "${2:-600}" ;;
+  *) echo "usage: ./build.sh [test | bench | fuzz [seconds]]" >&2; exit 2 ;;
 esac

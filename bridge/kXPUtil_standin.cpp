@@ -23,6 +23,7 @@ std::unordered_set<Block *> &LiveBlocks() {
 
 int fail_at[XPOpCount];
 int calls[XPOpCount];
+bool strict = true;
 
 [[noreturn]] void Misuse(const char *what, XPHandle handle) {
   std::fprintf(stderr, "movable-block stand-in: %s (handle %p)\n", what, handle);
@@ -42,17 +43,24 @@ unsigned char *NewBytes(int32_t size) {
 }
 
 void FreeBytes(unsigned char *bytes, int32_t size) {
-  std::memset(bytes, XPStandInDeadPoison, static_cast<size_t>(size));
+  if (strict) std::memset(bytes, XPStandInDeadPoison, static_cast<size_t>(size));
   std::free(bytes);
 }
 
 // Moves the bytes to a fresh address so a stale pointer never sees them.
-void MoveBytes(Block *b, int32_t new_size) {
-  unsigned char *fresh = NewBytes(new_size);
+void MoveBytes(Block *b, int32_t new_size, bool zero_fill) {
   int32_t kept = b->size < new_size ? b->size : new_size;
-  std::memcpy(fresh, b->bytes, static_cast<size_t>(kept));
-  if (new_size > kept) std::memset(fresh + kept, 0, static_cast<size_t>(new_size - kept));
-  FreeBytes(b->bytes, b->size);
+  unsigned char *fresh;
+  if (strict) {
+    fresh = NewBytes(new_size);
+    std::memcpy(fresh, b->bytes, static_cast<size_t>(kept));
+    FreeBytes(b->bytes, b->size);
+  } else {
+    fresh = static_cast<unsigned char *>(std::realloc(b->bytes, new_size > 0 ? static_cast<size_t>(new_size) : 1));
+    if (fresh == nullptr) Misuse("out of memory", b);
+  }
+  if (new_size > kept && (zero_fill || strict))
+    std::memset(fresh + kept, zero_fill ? 0 : XPStandInPoison, static_cast<size_t>(new_size - kept));
   b->bytes = fresh;
   b->size = new_size;
 }
@@ -68,6 +76,8 @@ void XPStandInFailAt(XPStandInOp op, int k) {
   fail_at[op] = k;
   calls[op] = 0;
 }
+
+void XPStandInSetStrict(bool on) { strict = on; }
 
 void XPStandInResetFaults() {
   for (int op = 0; op < XPOpCount; ++op) fail_at[op] = calls[op] = 0;
@@ -92,18 +102,23 @@ int XPStandInLockCount(XPHandle handle) { return BlockOf(handle, "lock count of 
 XPHandle XPStandInAlloc(int32_t size) {
   if (size < 0) return nullptr;
   Block *b = new Block{NewBytes(size), size, 0};
-  std::memset(b->bytes, size > ZeroFillLimit ? XPStandInPoison : 0, static_cast<size_t>(size));
+  if (size <= ZeroFillLimit || strict)
+    std::memset(b->bytes, size > ZeroFillLimit ? XPStandInPoison : 0, static_cast<size_t>(size));
   LiveBlocks().insert(b);
   return b;
 }
 
-XPHandle XPStandInRealloc(XPHandle handle, int32_t size) {
+XPHandle XPStandInRealloc(XPHandle handle, int32_t size, bool zero_fill) {
   Block *old = BlockOf(handle, "resize of an unknown handle");
   if (old->locks > 0) Misuse("resize of a locked block", handle);
   if (size < 0) return nullptr;
+  if (!strict) {
+    MoveBytes(old, size, zero_fill);
+    return old;
+  }
   // A new handle every time, so a caller that keeps the old one is caught.
   Block *b = new Block{old->bytes, old->size, 0};
-  MoveBytes(b, size);
+  MoveBytes(b, size, zero_fill);
   LiveBlocks().erase(old);
   delete old;
   LiveBlocks().insert(b);
@@ -119,7 +134,7 @@ void *XPStandInLock(XPHandle handle) {
 void XPStandInUnlock(XPHandle handle) {
   Block *b = BlockOf(handle, "unlock of an unknown handle");
   if (b->locks == 0) Misuse("unlock of a block that is not locked", handle);
-  if (--b->locks == 0) MoveBytes(b, b->size);
+  if (--b->locks == 0 && strict) MoveBytes(b, b->size, false);
 }
 
 void XPStandInFree(XPHandle handle) {
@@ -134,7 +149,7 @@ XPHandle NewXPHandle(int32_t size) { return Injected(XPOpNew) ? nullptr : XPStan
 int32_t ResizeXPHandle(XPHandle *handle, int32_t size) {
   if (BlockOf(*handle, "resize of an unknown handle")->locks > 0) Misuse("resize of a locked block", *handle);
   if (Injected(XPOpResize)) return 1;
-  XPHandle resized = XPStandInRealloc(*handle, size);
+  XPHandle resized = XPStandInRealloc(*handle, size, true);
   if (resized == nullptr) return 1;
   *handle = resized;
   return 0;

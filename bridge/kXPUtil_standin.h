@@ -27,9 +27,14 @@ bool XPStandInIsBlock(XPHandle handle);
 int32_t XPStandInSize(XPHandle handle);
 int XPStandInLockCount(XPHandle handle);
 
+// Benchmarks turn strictness off: no poisoning, no moves, resizes in place
+// where the C library can. Handles stay checked.
+void XPStandInSetStrict(bool strict);
+
 // The same blocks for the simulated host's own use, never made to fail.
+// Growth is zeroed only with zero_fill; otherwise, when strict, poisoned.
 XPHandle XPStandInAlloc(int32_t size);
-XPHandle XPStandInRealloc(XPHandle handle, int32_t size);
+XPHandle XPStandInRealloc(XPHandle handle, int32_t size, bool zero_fill);
 void *XPStandInLock(XPHandle handle);
 void XPStandInUnlock(XPHandle handle);
 void XPStandInFree(XPHandle handle);

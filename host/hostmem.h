@@ -6,7 +6,7 @@
 #include "kXPUtil.h"
 
 XPHandle HostAllocBlock(int32_t size);
-XPHandle HostReallocBlock(XPHandle handle, int32_t size);  // null on failure
+XPHandle HostReallocBlock(XPHandle handle, int32_t size);  // growth not zeroed; null on failure
 void *HostLockBlock(XPHandle handle);
 void HostUnlockBlock(XPHandle handle);
 void HostFreeBlock(XPHandle handle);

@@ -183,13 +183,13 @@ HostSlot SetFldVal(HostSlot ref_slot, HostSlot type_slot, HostSlot src_slot) {
   if (ref == ReturnField) {
     ++active->result_sets;
     active->result = type == TypeHandle ? SimResult::Piece : SimResult::Empty;
-    active->piece = type == TypeHandle ? value : std::string();
+    active->piece = type == TypeHandle ? std::move(value) : std::string();
     active->result_block = block;
     if (type == TypeCString && !value.empty()) Fault("text result is not the empty text");
     return 0;
   }
   if (SimField *field = FieldOf(ref)) {
-    field->value = value;
+    field->value = std::move(value);
     field->reported_len = -1;
     active->field_block = block;
   }
@@ -254,7 +254,8 @@ void SimHostRun(SimHost &host, BrantlecoveEntry entry, HostSlot msg) {
 
 std::string SimEscape(const std::string &bytes) {
   std::string out;
-  for (unsigned char c : bytes) {
+  for (char byte : bytes) {
+    unsigned char c = static_cast<unsigned char>(byte);
     if (c == '\\' || c == '"') {
       out += '\\';
       out += static_cast<char>(c);

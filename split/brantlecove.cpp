@@ -7,6 +7,7 @@
 // leaves the field alone. Every failure ends in the empty result.
 #include "brantlecove.h"
 
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -14,46 +15,102 @@
 
 namespace {
 
-// Mixes the low five bits of a with all of b: enough to tell text pairs apart.
-inline unsigned PairHash(unsigned char a, unsigned char b) { return (static_cast<unsigned>(a) << 3 ^ b) & 0xFF; }
+// Short separators: a machine word of candidate starts at a time.
+typedef uintptr_t Word;
+constexpr Word kOnes = ~Word(0) / 0xFF;  // 0x0101...
+constexpr Word kLow7 = kOnes * 0x7F;
 
-// Smaller shifts are always safe, so long separators just skip less.
-inline unsigned char Shift(int32_t shift) { return static_cast<unsigned char>(shift > 255 ? 255 : shift); }
-
-}  // namespace
-
-void PrepareSep(SepFinder *finder, const unsigned char *sep, int32_t len) {
-  finder->bytes = sep;
-  finder->len = len;
-  if (len < 2) return;
-  // A window whose last pair is sep's pair ending at j may match after a
-  // shift of len - 1 - j; later pairs give smaller shifts and so win.
-  std::memset(finder->shift, Shift(len - 1), sizeof finder->shift);
-  for (int32_t j = 1; j < len - 1; ++j) finder->shift[PairHash(sep[j - 1], sep[j])] = Shift(len - 1 - j);
-  unsigned last = PairHash(sep[len - 2], sep[len - 1]);
-  finder->final_shift = finder->shift[last];
-  finder->shift[last] = 0;
+Word LoadWord(const unsigned char *p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
 }
 
-// Tries every start from left to right, skipping only starts the window's
-// last pair rules out (no shift exceeds len - 1, so none passes a start
-// that only the window's last byte could begin), and compares the
-// separator whole at each candidate: at most len comparisons per start.
-const unsigned char *FindSep(const SepFinder &finder, const unsigned char *text, int32_t len) {
+// 0x80 in each byte of v that is zero, and nothing else.
+Word ZeroBytes(Word v) { return ~(((v & kLow7) + kLow7) | v | kLow7); }
+
+bool MiddleMatches(const unsigned char *at, const unsigned char *sep, int32_t len) {
+  return std::memcmp(at + 1, sep + 1, static_cast<size_t>(len - 2)) == 0;
+}
+
+// Tries each start whose first and last bytes both match.
+const unsigned char *FindShort(const unsigned char *text, int32_t len, const unsigned char *sep, int32_t sep_len) {
+  const size_t starts = static_cast<size_t>(len - sep_len) + 1;
+  const size_t last_offset = static_cast<size_t>(sep_len - 1);
+  const unsigned char first = sep[0], last = sep[sep_len - 1];
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // A zero byte in the combined difference marks a start whose first
+    // and last bytes match; the lowest is the leftmost.
+    const Word first_word = kOnes * first, last_word = kOnes * last;
+    for (; i + sizeof(Word) <= starts; i += sizeof(Word)) {
+      Word hits = ZeroBytes((LoadWord(text + i) ^ first_word) | (LoadWord(text + i + last_offset) ^ last_word));
+      for (; hits != 0; hits &= hits - 1) {
+        const unsigned char *at = text + i + static_cast<size_t>(std::countr_zero(hits)) / 8;
+        if (MiddleMatches(at, sep, sep_len)) return at;
+      }
+    }
+  }
+  for (; i < starts; ++i) {
+    const unsigned char *at = text + i;
+    if (at[0] == first && at[last_offset] == last && MiddleMatches(at, sep, sep_len)) return at;
+  }
+  return nullptr;
+}
+
+// Longer separators skip ahead on the window's last two bytes.
+unsigned PairHash(unsigned char a, unsigned char b) { return (static_cast<unsigned>(a) << 3 ^ b) & 0xFF; }
+
+// Smaller shifts are always safe, so very long separators just skip less.
+unsigned char Shift(int32_t shift) { return static_cast<unsigned char>(shift > 255 ? 255 : shift); }
+
+const unsigned char *FindLong(const SepFinder &finder, const unsigned char *text, int32_t len) {
   const int32_t m = finder.len;
-  if (m > len) return nullptr;
-  if (m == 1) return static_cast<const unsigned char *>(std::memchr(text, finder.bytes[0], static_cast<size_t>(len)));
   const unsigned char *sep = finder.bytes;
   const unsigned char *last = text + (len - m);
-  for (const unsigned char *p = text; p <= last;) {
+  const unsigned stride = finder.stride;
+  for (const unsigned char *p = text;;) {
+    // The common case, a last pair that occurs nowhere in the separator,
+    // has a fixed stride, so the processor runs ahead of the table loads.
+    while (finder.shift[PairHash(p[m - 2], p[m - 1])] == stride) {
+      p += stride;
+      if (p > last) return nullptr;
+    }
     unsigned shift = finder.shift[PairHash(p[m - 2], p[m - 1])];
     if (shift == 0) {
       if (p[0] == sep[0] && std::memcmp(p + 1, sep + 1, static_cast<size_t>(m - 1)) == 0) return p;
       shift = finder.final_shift;
     }
     p += shift;
+    if (p > last) return nullptr;
   }
-  return nullptr;
+}
+
+}  // namespace
+
+void PrepareSep(SepFinder *finder, const unsigned char *sep, int32_t len) {
+  finder->bytes = sep;
+  finder->len = len;
+  if (len < kLongSep) return;
+  // A window whose last pair is the separator's pair ending at j may match
+  // after a shift of len - 1 - j; a later j gives a smaller shift and wins.
+  finder->stride = Shift(len - 1);
+  std::memset(finder->shift, finder->stride, sizeof finder->shift);
+  for (int32_t j = 1; j < len - 1; ++j) finder->shift[PairHash(sep[j - 1], sep[j])] = Shift(len - 1 - j);
+  unsigned last_pair = PairHash(sep[len - 2], sep[len - 1]);
+  finder->final_shift = finder->shift[last_pair];
+  finder->shift[last_pair] = 0;
+}
+
+// Every start is tried from left to right, except those that a window's
+// last bytes rule out: no shift passes a start that could match. A start
+// costs at most sep_len comparisons, and no byte outside the text is read.
+const unsigned char *FindSep(const SepFinder &finder, const unsigned char *text, int32_t len) {
+  const int32_t m = finder.len;
+  if (m > len) return nullptr;
+  if (m == 1) return static_cast<const unsigned char *>(std::memchr(text, finder.bytes[0], static_cast<size_t>(len)));
+  if (m < kLongSep) return FindShort(text, len, finder.bytes, m);
+  return FindLong(finder, text, len);
 }
 
 namespace {

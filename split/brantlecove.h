@@ -25,18 +25,19 @@ extern "C" void BRANTLECOVE_ENTRY Brantlecove(HostSlot msg, HostSlot reserved1, 
 typedef void(BRANTLECOVE_ENTRY *BrantlecoveEntry)(HostSlot, HostSlot, HostSlot, HostSlot, HostSlot,
                                                   HostCallback);
 
-// A separator prepared for searching: a skip table over hashes of the last
-// two bytes of each window. It points at the separator's bytes.
-enum { SepHashSize = 256 };
+// A separator prepared for searching. It points at the separator's bytes;
+// from 4 bytes on it carries a skip table over hashes of a window's last
+// two bytes.
+enum { kLongSep = 4, SepHashSize = 256 };
 struct SepFinder {
   const unsigned char *bytes;
   int32_t len;
-  unsigned char final_shift;  // after a candidate that did not match
+  unsigned char stride;       // the shift for a pair the separator lacks
+  unsigned char final_shift;  // the shift after a candidate that failed
   unsigned char shift[SepHashSize];  // 0 marks a candidate
 };
 
-// len >= 1.
-void PrepareSep(SepFinder *finder, const unsigned char *sep, int32_t len);
+void PrepareSep(SepFinder *finder, const unsigned char *sep, int32_t len);  // len >= 1
 
 // The leftmost occurrence of the separator among the len bytes at text, or
 // null. Byte-exact; never reads outside the text or the separator.

@@ -1,0 +1,126 @@
+"""Turns the benchmark's JSON into ratio tables, a scaling CSV and its plot.
+
+usage: report.py BENCH.json OUT_DIR
+"""
+import collections
+import csv
+import json
+import os
+import subprocess
+import sys
+
+
+def load(path):
+    with open(path) as f:
+        data = json.load(f)
+    times = {}
+    counters = {}
+    for b in data["benchmarks"]:
+        if b.get("error_occurred"):
+            sys.exit(f"benchmark failed: {b['name']}: {b.get('error_message')}")
+        # With repetitions, only the median counts: a VM's timings are noisy.
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        if b.get("run_type") == "iteration" and b.get("repetitions", 1) > 1:
+            continue
+        parts = b["run_name"].split("/")
+        parts = [p for p in parts if not p.startswith("min_time") and p not in ("manual_time",)]
+        key = tuple(parts)
+        unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
+        times[key] = b["real_time"] * unit
+        if "pieces" in b:
+            counters[key] = b["pieces"]
+    return data["context"], times, counters
+
+
+def size_name(n):
+    n = int(n)
+    for unit, div in (("MiB", 1 << 20), ("KiB", 1 << 10)):
+        if n >= div and n % div == 0:
+            return f"{n // div} {unit}"
+    return f"{n} B"
+
+
+def search_table(times):
+    impls = ["FindSep", "string_view", "horspool"]
+    rows = collections.defaultdict(dict)
+    for key, t in times.items():
+        if key[0] == "search":
+            _, scenario, impl, size, sep_len = key
+            rows[(scenario, int(sep_len), int(size))][impl] = t
+    print("## Search: time as a ratio to glibc memmem (lower is faster)\n")
+    print("| text | separator | size | memmem | " + " | ".join(impls) + " |")
+    print("|---|---|---|---|" + "---|" * len(impls))
+    worst = {1: 0.0, 2: 0.0}
+    for (scenario, sep_len, size), r in sorted(rows.items()):
+        base = r["memmem"]
+        ratios = [r[i] / base for i in impls]
+        print(f"| {scenario} | {sep_len} | {size_name(size)} | {base * 1e6:.2f} us | "
+              + " | ".join(f"{x:.2f}x" for x in ratios) + " |")
+        if size >= 4096:
+            bucket = 1 if sep_len == 1 else 2
+            worst[bucket] = max(worst[bucket], ratios[0])
+    print(f"\nWorst FindSep ratio on texts of 4 KiB and more: 1-byte separator {worst[1]:.2f}x (target 1.2x), "
+          f"longer separators {worst[2]:.2f}x (target 2x)\n")
+
+
+def call_table(times):
+    sizes = sorted({int(k[2]) for k in times if k[0] == "call"})
+    print("## One call through the simulated host, as a ratio to memmem + memmove of the rest\n")
+    print("| field | baseline | next-piece call | piece-N call |")
+    print("|---|---|---|---|")
+    for n in sizes:
+        base = times[("call", "baseline", str(n))]
+        nxt = times[("call", "next_piece", str(n))]
+        pn = times[("call", "piece_n", str(n))]
+        print(f"| {size_name(n)} | {base * 1e6:.2f} us | {nxt * 1e6:.2f} us ({nxt / base:.1f}x) | "
+              f"{pn * 1e6:.2f} us ({pn / base:.1f}x) |")
+    print()
+
+
+def scaling(times, counters, out_dir):
+    sizes = sorted({int(k[2]) for k in times if k[0] == "scaling"})
+    csv_path = os.path.join(out_dir, "scaling.csv")
+    print("## Handing out every piece of a field (pieces of 1000 bytes)\n")
+    print("| field | pieces | next-piece total | piece-N total |")
+    print("|---|---|---|---|")
+    with open(csv_path, "w", newline="") as f:
+        w = csv.writer(f)
+        w.writerow(["field_bytes", "pieces", "next_piece_seconds", "piece_n_seconds"])
+        for n in sizes:
+            nxt = times[("scaling", "next_piece", str(n))]
+            pn = times[("scaling", "piece_n", str(n))]
+            pieces = int(counters[("scaling", "next_piece", str(n))])
+            w.writerow([n, pieces, f"{nxt:.6g}", f"{pn:.6g}"])
+            print(f"| {size_name(n)} | {pieces} | {nxt * 1e3:.3f} ms | {pn * 1e3:.3f} ms |")
+    print()
+    png = os.path.join(out_dir, "scaling.png")
+    script = f"""
+set terminal pngcairo size 800,500
+set output '{png}'
+set datafile separator ','
+set logscale xy
+set key top left
+set xlabel 'field size (bytes)'
+set ylabel 'seconds to hand out every piece'
+set grid
+plot '{csv_path}' using 1:3 skip 1 with linespoints title 'next-piece mode', \\
+     '{csv_path}' using 1:4 skip 1 with linespoints title 'piece-N mode (N = 1..P)'
+"""
+    subprocess.run(["gnuplot"], input=script.encode(), check=True)
+    print(f"wrote {csv_path} and {png}")
+
+
+def main():
+    context, times, counters = load(sys.argv[1])
+    out_dir = sys.argv[2]
+    os.makedirs(out_dir, exist_ok=True)
+    print(f"machine: {context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz, "
+          f"{context.get('host_name')}, {context.get('date')}\n")
+    search_table(times)
+    call_table(times)
+    scaling(times, counters, out_dir)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,120 @@
+// Fuzz target: decodes its input into a whole call (field bytes, arguments,
+// message, a failing allocation, resize or lock, the host's way of handing
+// the field over), runs it through the simulated host, and holds the
+// outcome to the reference model and the handle accounting.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "kXPUtil_standin.h"
+#include "model.h"
+#include "simhost.h"
+
+namespace {
+
+const double kSpecial[] = {0.0, -0.0, 1.0, 2.0, 3.0, -1.0, -2.0, 1.9, -0.5, -1.9, 65537.0, 40000.0, 32768.0,
+                           2147483647.0, 2147483648.0, -2147483648.0, -2147483649.0, 3e9, -3e9, 1e300,
+                           std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN(), 5e-324};
+
+double PieceNumber(FuzzedDataProvider &in) {
+  switch (in.ConsumeIntegralInRange(0, 3)) {
+    case 0: return kSpecial[in.ConsumeIntegralInRange<size_t>(0, std::size(kSpecial) - 1)];
+    case 1: return static_cast<double>(in.ConsumeIntegralInRange(-8, 8));
+    case 2: return in.ConsumeFloatingPoint<double>();
+    default: {
+      uint64_t bits = in.ConsumeIntegral<uint64_t>();
+      double d;
+      std::memcpy(&d, &bits, sizeof d);
+      return d;
+    }
+  }
+}
+
+std::string FieldBytes(FuzzedDataProvider &in) {
+  std::string bytes = in.ConsumeRandomLengthString(64);
+  // Sometimes grow the field across the 8192-byte zero-fill limit.
+  if (!bytes.empty() && in.ConsumeBool()) {
+    size_t target = in.ConsumeIntegralInRange<size_t>(8180, 8300);
+    std::string grown;
+    while (grown.size() < target) grown += bytes;
+    grown.resize(target);
+    bytes = grown;
+  }
+  return bytes;
+}
+
+Scenario Decode(FuzzedDataProvider &in) {
+  Scenario s;
+  uint16_t high = in.ConsumeIntegral<uint16_t>();
+  s.msg = in.ConsumeIntegralInRange(0, 7) != 0 ? (static_cast<HostSlot>(high) << 16) + 1 : static_cast<HostSlot>(high);
+  int count = in.ConsumeIntegralInRange(0, 4);
+  s.fetch = in.ConsumeBool() ? SimFetch::ResizeGiven : SimFetch::ReplaceHandle;
+  s.fault_op = in.ConsumeIntegralInRange(-1, static_cast<int>(XPOpCount) - 1);
+  s.fault_k = in.ConsumeIntegralInRange(1, 3);
+  const HostSlot highs[] = {0, 0x10000, 0x7FFF0000, 0xFFFF};
+  s.ref_high_bits = highs[in.ConsumeIntegralInRange(0, 3)];
+  int name_kind = in.ConsumeIntegralInRange(0, 7);
+  std::string name = name_kind == 0 ? "" : name_kind == 1 ? "g" : "f";
+  if (name_kind == 2) s.field.name = name = std::string(127, 'n');
+  if (name_kind == 3) name = std::string(200, 'n'), s.field.name = name.substr(0, 127);
+  std::string sep = in.ConsumeRandomLengthString(30);
+  if (in.ConsumeIntegralInRange(0, 15) == 0) s.field.reported_len = in.ConsumeIntegralInRange(0, 9);
+  double piece = PieceNumber(in);
+  s.field.value = in.ConsumeBool() ? FieldBytes(in) : in.ConsumeRemainingBytesAsString();
+
+  std::vector<SimArg> args = {SimText(name), SimText(sep), SimNumber(piece), SimNumber(1)};
+  s.args.assign(args.begin(), args.begin() + count);
+  return s;
+}
+
+const char *ResultName(SimResult r) {
+  return r == SimResult::Piece ? "piece" : r == SimResult::Empty ? "empty result" : "no result";
+}
+
+[[noreturn]] void Diverged(const Scenario &s, const SimHost &host, const Expected &want, const char *what) {
+  std::fprintf(stderr, "divergence: %s\n  msg %lld, %zu args, fault op %d call %d, %s\n", what,
+               static_cast<long long>(s.msg), s.args.size(), s.fault_op, s.fault_k,
+               s.fetch == SimFetch::ResizeGiven ? "host resizes" : "host replaces");
+  std::fprintf(stderr, "  field \"%s\"\n", SimEscape(s.field.value.substr(0, 200)).c_str());
+  if (s.args.size() > 1) std::fprintf(stderr, "  separator \"%s\"\n", SimEscape(s.args[1].text).c_str());
+  if (s.args.size() > 2) std::fprintf(stderr, "  piece %.17g\n", s.args[2].number);
+  std::fprintf(stderr, "  got %s \"%s\", field \"%s\"\n", ResultName(host.result), SimEscape(host.piece).c_str(),
+               SimEscape(host.fields[0].value.substr(0, 200)).c_str());
+  std::fprintf(stderr, "  want %s \"%s\", field \"%s\"\n", ResultName(want.result), SimEscape(want.piece).c_str(),
+               SimEscape(want.field_after.substr(0, 200)).c_str());
+  for (const std::string &f : host.faults) std::fprintf(stderr, "  host: %s\n", f.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  FuzzedDataProvider in(data, size);
+  Scenario s = Decode(in);
+  Expected want = Model(s);
+
+  SimHost host;
+  host.fields = {s.field};
+  host.args = s.args;
+  host.fetch = s.fetch;
+  host.ref_high_bits = s.ref_high_bits;
+  XPStandInResetFaults();
+  if (s.fault_op >= 0) XPStandInFailAt(static_cast<XPStandInOp>(s.fault_op), s.fault_k);
+  SimHostRun(host, Brantlecove, s.msg);
+  XPStandInResetFaults();
+
+  if (!host.faults.empty()) Diverged(s, host, want, "the host saw the protocol broken");
+  if (XPStandInLiveBlocks() != 0) Diverged(s, host, want, "blocks left alive");
+  if (XPStandInLockedBlocks() != 0) Diverged(s, host, want, "blocks left locked");
+  if (host.result != want.result || host.piece != want.piece) Diverged(s, host, want, "wrong result");
+  if (host.fields[0].value != want.field_after) Diverged(s, host, want, "wrong field");
+  if (host.result_sets != (want.result == SimResult::None ? 0 : 1)) Diverged(s, host, want, "result set more than once");
+  if (host.result == SimResult::Piece && host.result_block != static_cast<int32_t>(host.piece.size()) + 4)
+    Diverged(s, host, want, "result block not length + 4");
+  return 0;
+}

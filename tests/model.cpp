@@ -1,0 +1,88 @@
+#include "model.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "kXPUtil_standin.h"
+
+namespace {
+
+int32_t Whole(double d) {
+  if (std::isnan(d) || d >= 2147483648.0 || d <= -2147483649.0) return INT32_MIN;
+  return static_cast<int32_t>(std::trunc(d));
+}
+
+// An argument as the host hands it over as text of at most max characters.
+std::string TextArg(const Scenario &s, size_t i, size_t max) {
+  if (i >= s.args.size()) return "";
+  const SimArg &a = s.args[i];
+  std::string text = a.text;
+  if (a.is_number) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", a.number);
+    text = buf;
+  }
+  text = text.substr(0, text.find('\0'));
+  return text.substr(0, max);
+}
+
+double NumberArg(const Scenario &s, size_t i) {
+  if (i >= s.args.size()) return 0;
+  const SimArg &a = s.args[i];
+  return a.is_number ? a.number : std::strtod(a.text.c_str(), nullptr);
+}
+
+// All pieces: the text split at non-overlapping occurrences, left to right.
+std::vector<std::string> Pieces(const std::string &text, const std::string &sep) {
+  std::vector<std::string> pieces;
+  size_t from = 0;
+  for (size_t at; (at = text.find(sep, from)) != std::string::npos; from = at + sep.size())
+    pieces.push_back(text.substr(from, at - from));
+  pieces.push_back(text.substr(from));
+  return pieces;
+}
+
+bool Fails(const Scenario &s, int op, int k) { return s.fault_op == op && s.fault_k == k; }
+
+}  // namespace
+
+Expected Model(const Scenario &s) {
+  const std::string &value = s.field.value;
+  Expected none{SimResult::None, "", value};
+  Expected empty{SimResult::Empty, "", value};
+  if (static_cast<int16_t>(s.msg) != 1) return none;
+
+  int16_t count = static_cast<int16_t>(s.args.size());
+  int32_t n = 0;
+  if (count == 3) {
+    n = Whole(NumberArg(s, 2));
+    if (n == 0 || n == INT32_MIN) return empty;
+  } else if (count != 2) {
+    return empty;
+  }
+  std::string name = TextArg(s, 0, 127);
+  if (name.empty() || name != s.field.name || static_cast<int16_t>(1 + s.ref_high_bits) == 0) return empty;
+  std::string sep = TextArg(s, 1, 23);
+  if (sep.empty()) return empty;
+  if ((s.field.reported_len >= 0 ? s.field.reported_len : static_cast<int32_t>(value.size())) == 0) return empty;
+  if (Fails(s, XPOpNew, 1) || Fails(s, XPOpLock, 1)) return empty;
+
+  // From here a piece needs a second block, except a next-piece call that
+  // finds no separator and returns the fetched block itself.
+  bool second_block_fails = Fails(s, XPOpNew, 2) || Fails(s, XPOpLock, 2);
+  std::vector<std::string> pieces = Pieces(value, sep);
+  if (n == 0) {
+    if (pieces.size() == 1) return {SimResult::Piece, value, ""};
+    if (second_block_fails) return empty;
+    return {SimResult::Piece, pieces[0], value.substr(pieces[0].size() + sep.size())};
+  }
+
+  int64_t p = static_cast<int64_t>(pieces.size());
+  int64_t k = n > 0 ? n : n + p + 1;
+  // The last piece counts only if something precedes it or it has bytes.
+  if (k <= 0 || k > p || (k == p && pieces.back().empty())) return empty;
+  if (second_block_fails) return empty;
+  return {SimResult::Piece, pieces[static_cast<size_t>(k - 1)], value};
+}
