@@ -50,7 +50,10 @@ TEST(FindSep, MatchesThePlainScanExhaustively) {
 
 TEST(FindSep, MatchesThePlainScanOnLongAndAdversarialInputs) {
   uint64_t state = 1;
-  auto next = [&] { return state = state * 6364136223846793005ull + 1442695040888963407ull, state >> 33; };
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<size_t>(state >> 33);
+  };
   for (int round = 0; round < 3000; ++round) {
     size_t sep_len = 1 + next() % 300, text_len = next() % 2000;
     const char *alphabet = round % 3 == 0 ? "ab" : round % 3 == 1 ? "aaaab" : "\x00\x01\x21\x7F\x80\xFF";
