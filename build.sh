@@ -104,7 +104,8 @@ bench() {
   need cmake make g++ libbenchmark-dev gnuplot-nox
   configure build/bench -DBRANTLECOVE_BENCH=ON
   cmake --build build/bench -j "$jobs" --target brantlecove_bench
-  build/bench/brantlecove_bench --benchmark_format=json --benchmark_out=build/bench/results.json \
+  build/bench/brantlecove_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+    --benchmark_format=json --benchmark_out=build/bench/results.json \
     --benchmark_out_format=json >/dev/null
   mkdir -p bench/results
   /usr/bin/python3 bench/report.py build/bench/results.json bench/results | tee bench/results/report.md

@@ -64,6 +64,24 @@ void BM_Baseline(benchmark::State &state) {
   }
 }
 
+// The baseline plus the copies the host protocol itself demands: the host
+// writes the field into our handle and copies the piece and the rest out.
+void BM_ProtocolFloor(benchmark::State &state) {
+  const size_t size = static_cast<size_t>(state.range(0));
+  std::string field(size, 'x');
+  field[size / 2] = ',';
+  std::vector<char> handle(size), piece(size), rest(size);
+  for (auto _ : state) {
+    std::memcpy(handle.data(), field.data(), size);
+    const char *m = static_cast<const char *>(memmem(handle.data(), size, ",", 1));
+    size_t piece_len = static_cast<size_t>(m - handle.data()), rest_len = size - piece_len - 1;
+    std::memcpy(piece.data(), handle.data(), piece_len);
+    std::memmove(handle.data(), m + 1, rest_len);
+    std::memcpy(rest.data(), handle.data(), rest_len);
+    benchmark::DoNotOptimize(rest.data());
+  }
+}
+
 void CallSizes(benchmark::internal::Benchmark *b) {
   for (long size = 1L << 10; size <= 16L << 20; size *= 4) b->Arg(size);
   b->MinTime(0.1);
@@ -108,6 +126,7 @@ void ScalingSizes(benchmark::internal::Benchmark *b) {
 BENCHMARK(BM_NextPieceCall)->Name("call/next_piece")->Apply(CallSizes)->UseManualTime();
 BENCHMARK(BM_PieceNCall)->Name("call/piece_n")->Apply(CallSizes);
 BENCHMARK(BM_Baseline)->Name("call/baseline")->Apply(CallSizes);
+BENCHMARK(BM_ProtocolFloor)->Name("call/protocol_floor")->Apply(CallSizes);
 BENCHMARK(BM_AllPiecesNext)->Name("scaling/next_piece")->Apply(ScalingSizes);
 BENCHMARK(BM_AllPiecesN)->Name("scaling/piece_n")->Apply(ScalingSizes);
 

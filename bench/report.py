@@ -15,6 +15,7 @@ def load(path):
         data = json.load(f)
     times = {}
     counters = {}
+    data["context"]["repetitions"] = max(b.get("repetitions", 1) for b in data["benchmarks"])
     for b in data["benchmarks"]:
         if b.get("error_occurred"):
             sys.exit(f"benchmark failed: {b['name']}: {b.get('error_message')}")
@@ -67,14 +68,17 @@ def search_table(times):
 def call_table(times):
     sizes = sorted({int(k[2]) for k in times if k[0] == "call"})
     print("## One call through the simulated host, as a ratio to memmem + memmove of the rest\n")
-    print("| field | baseline | next-piece call | piece-N call |")
-    print("|---|---|---|---|")
+    print("The protocol floor adds the copies the host itself must make (the field into our handle, "
+          "the piece and the rest out of ours).\n")
+    print("| field | baseline | protocol floor | next-piece call | piece-N call | next-piece / floor |")
+    print("|---|---|---|---|---|---|")
     for n in sizes:
         base = times[("call", "baseline", str(n))]
+        floor = times[("call", "protocol_floor", str(n))]
         nxt = times[("call", "next_piece", str(n))]
         pn = times[("call", "piece_n", str(n))]
-        print(f"| {size_name(n)} | {base * 1e6:.2f} us | {nxt * 1e6:.2f} us ({nxt / base:.1f}x) | "
-              f"{pn * 1e6:.2f} us ({pn / base:.1f}x) |")
+        print(f"| {size_name(n)} | {base * 1e6:.2f} us | {floor * 1e6:.2f} us ({floor / base:.1f}x) | "
+              f"{nxt * 1e6:.2f} us ({nxt / base:.1f}x) | {pn * 1e6:.2f} us ({pn / base:.1f}x) | {nxt / floor:.1f}x |")
     print()
 
 
@@ -111,12 +115,23 @@ plot '{csv_path}' using 1:3 skip 1 with linespoints title 'next-piece mode', \\
     print(f"wrote {csv_path} and {png}")
 
 
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return "unknown CPU"
+
+
 def main():
     context, times, counters = load(sys.argv[1])
     out_dir = sys.argv[2]
     os.makedirs(out_dir, exist_ok=True)
-    print(f"machine: {context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz, "
-          f"{context.get('host_name')}, {context.get('date')}\n")
+    print(f"machine: {cpu_model()}, {context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz, "
+          f"{context.get('date')}; each figure the median of {context.get('repetitions', 1) or 1} runs\n")
     search_table(times)
     call_table(times)
     scaling(times, counters, out_dir)

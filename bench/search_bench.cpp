@@ -47,9 +47,22 @@ long SearchOnce(Impl impl, const std::string &text, const std::string &sep) {
   return -1;
 }
 
+// The searches of one text run one after another on the very same bytes,
+// so alignment and cache state are the same for each.
+const BenchText &TextFor(Scenario scenario, size_t size, size_t sep_len) {
+  static BenchText text;
+  static std::string key;
+  std::string want = std::to_string(scenario) + "/" + std::to_string(size) + "/" + std::to_string(sep_len);
+  if (want != key) {
+    text = MakeText(scenario, size, sep_len);
+    key = want;
+  }
+  return text;
+}
+
 void BM_Search(benchmark::State &state, Impl impl, Scenario scenario) {
   const size_t size = static_cast<size_t>(state.range(0)), sep_len = static_cast<size_t>(state.range(1));
-  BenchText t = MakeText(scenario, size, sep_len);
+  const BenchText &t = TextFor(scenario, size, sep_len);
   long expected = SearchOnce(kMemmem, t.text, t.sep);
   if (SearchOnce(impl, t.text, t.sep) != expected) {
     state.SkipWithError("result differs from memmem");
@@ -59,12 +72,6 @@ void BM_Search(benchmark::State &state, Impl impl, Scenario scenario) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
 
-void SearchArgs(benchmark::internal::Benchmark *b) {
-  for (long size : {64L, 4L << 10, 256L << 10, 16L << 20})
-    for (long sep_len : {1L, 2L, 8L, 23L}) b->Args({size, sep_len});
-  b->MinTime(0.05);
-}
-
 const struct {
   const char *name;
   Impl impl;
@@ -72,11 +79,14 @@ const struct {
 
 int Register() {
   for (int s = 0; s < kScenarioCount; ++s)
-    for (const auto &impl : kImpls)
-      benchmark::RegisterBenchmark((std::string("search/") + ScenarioName(static_cast<Scenario>(s)) + "/" + impl.name)
-                                       .c_str(),
-                                   BM_Search, impl.impl, static_cast<Scenario>(s))
-          ->Apply(SearchArgs);
+    for (long size : {64L, 4L << 10, 256L << 10, 16L << 20})
+      for (long sep_len : {1L, 2L, 8L, 23L})
+        for (const auto &impl : kImpls) {
+          std::string name = std::string("search/") + ScenarioName(static_cast<Scenario>(s)) + "/" + impl.name;
+          benchmark::RegisterBenchmark(name.c_str(), BM_Search, impl.impl, static_cast<Scenario>(s))
+              ->Args({size, sep_len})
+              ->MinTime(0.05);
+        }
   return 0;
 }
 const int registered = Register();
