@@ -108,6 +108,7 @@ set key top left
 set xlabel 'field size (bytes)'
 set ylabel 'seconds to hand out every piece'
 set grid
+set format y '%g'
 plot '{csv_path}' using 1:3 skip 1 with linespoints title 'next-piece mode', \\
      '{csv_path}' using 1:4 skip 1 with linespoints title 'piece-N mode (N = 1..P)'
 """
