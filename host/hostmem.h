@@ -14,7 +14,9 @@ void HostFreeBlock(XPHandle handle);
 bool HostIsBlock(XPHandle handle);
 int32_t HostBlockSize(XPHandle handle);
 int HostBlockLocks(XPHandle handle);
-// Movable blocks alive in the process, or -1 where that cannot be told.
+// Movable blocks alive in the process. On Windows it counts the program's
+// own blocks from the first call on, and a loaded DLL's once it is watched.
 long HostLiveBlocks();
+void HostWatchModule(void *module);
 
 #endif

@@ -13,3 +13,4 @@ bool HostIsBlock(XPHandle handle) { return XPStandInIsBlock(handle); }
 int32_t HostBlockSize(XPHandle handle) { return XPStandInSize(handle); }
 int HostBlockLocks(XPHandle handle) { return XPStandInLockCount(handle); }
 long HostLiveBlocks() { return XPStandInLiveBlocks(); }
+void HostWatchModule(void *) {}  // the stand-in counts every block itself

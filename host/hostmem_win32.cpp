@@ -3,6 +3,57 @@
 
 #include <windows.h>
 
+#include <cstring>
+
+namespace {
+
+// Windows has no count of live global blocks, so the modules that matter
+// have their imports of GlobalAlloc and GlobalFree routed through a counter.
+long live_blocks;
+bool watching;
+
+// The real entries, fetched from kernel32 itself: this program's own
+// imports lead back to the counters.
+typedef HGLOBAL(WINAPI *AllocFn)(UINT, SIZE_T);
+typedef HGLOBAL(WINAPI *FreeFn)(HGLOBAL);
+AllocFn real_alloc;
+FreeFn real_free;
+
+HGLOBAL WINAPI CountedAlloc(UINT flags, SIZE_T size) {
+  HGLOBAL block = real_alloc(flags, size);
+  if (block != nullptr) ++live_blocks;
+  return block;
+}
+
+HGLOBAL WINAPI CountedFree(HGLOBAL block) {
+  HGLOBAL failed = real_free(block);
+  if (failed == nullptr) --live_blocks;
+  return failed;
+}
+
+void Reroute(HMODULE module, const char *name, void *replacement) {
+  BYTE *base = reinterpret_cast<BYTE *>(module);
+  const IMAGE_NT_HEADERS *nt =
+      reinterpret_cast<const IMAGE_NT_HEADERS *>(base + reinterpret_cast<const IMAGE_DOS_HEADER *>(base)->e_lfanew);
+  const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  for (auto *imp = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress); imp->Name; ++imp) {
+    if (_stricmp(reinterpret_cast<const char *>(base + imp->Name), "kernel32.dll") != 0) continue;
+    auto *names = reinterpret_cast<const IMAGE_THUNK_DATA *>(base + imp->OriginalFirstThunk);
+    auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->FirstThunk);
+    for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      auto *by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
+      if (std::strcmp(reinterpret_cast<const char *>(by_name->Name), name) != 0) continue;
+      DWORD old;
+      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old);
+      slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
+    }
+  }
+}
+
+}  // namespace
+
 XPHandle HostAllocBlock(int32_t size) { return GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(size)); }
 
 XPHandle HostReallocBlock(XPHandle handle, int32_t size) {
@@ -17,17 +68,22 @@ bool HostIsBlock(XPHandle handle) { return handle != nullptr && GlobalFlags(hand
 int32_t HostBlockSize(XPHandle handle) { return static_cast<int32_t>(GlobalSize(handle)); }
 int HostBlockLocks(XPHandle handle) { return static_cast<int>(GlobalFlags(handle) & GMEM_LOCKCOUNT); }
 
-// Global blocks live in the process heap, so its busy entries count them
-// (along with whatever else the process keeps there, which a caller
-// compares before and after).
+void HostWatchModule(void *module) {
+  if (real_alloc == nullptr) {
+    HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
+    real_alloc = reinterpret_cast<AllocFn>(reinterpret_cast<void *>(GetProcAddress(kernel32, "GlobalAlloc")));
+    real_free = reinterpret_cast<FreeFn>(reinterpret_cast<void *>(GetProcAddress(kernel32, "GlobalFree")));
+  }
+  Reroute(static_cast<HMODULE>(module), "GlobalAlloc", reinterpret_cast<void *>(CountedAlloc));
+  Reroute(static_cast<HMODULE>(module), "GlobalFree", reinterpret_cast<void *>(CountedFree));
+}
+
+// Counts from the first call on: the program's own blocks, and those of
+// every module passed to HostWatchModule.
 long HostLiveBlocks() {
-  HANDLE heap = GetProcessHeap();
-  if (!HeapLock(heap)) return -1;
-  long busy = 0;
-  PROCESS_HEAP_ENTRY entry;
-  entry.lpData = nullptr;
-  while (HeapWalk(heap, &entry))
-    if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) ++busy;
-  HeapUnlock(heap);
-  return busy;
+  if (!watching) {
+    HostWatchModule(GetModuleHandleA(nullptr));
+    watching = true;
+  }
+  return live_blocks;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "harness.h"
+#include "hostmem.h"
 
 BrantlecoveEntry TestEntry() {
   static BrantlecoveEntry entry = [] {
@@ -14,6 +15,8 @@ BrantlecoveEntry TestEntry() {
       std::fprintf(stderr, "cannot load brantlecove.dll's Brantlecove (error %lu)\n", GetLastError());
       std::exit(1);
     }
+    HostLiveBlocks();  // starts the count before the DLL's first block
+    HostWatchModule(dll);
     return reinterpret_cast<BrantlecoveEntry>(reinterpret_cast<void *>(proc));
   }();
   return entry;
