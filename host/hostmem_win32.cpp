@@ -8,16 +8,42 @@
 namespace {
 
 // Windows has no count of live global blocks, so the modules that matter
-// have their imports of GlobalAlloc and GlobalFree routed through a counter.
+// have their imports of GlobalAlloc and GlobalFree routed through a
+// counter; the library DLL's allocations, resizes and locks also pass
+// through the fault injection.
 long live_blocks;
 bool watching;
+int fail_at[HostOpCount];
+int calls[HostOpCount];
 
 // The real entries, fetched from kernel32 itself: this program's own
 // imports lead back to the counters.
 typedef HGLOBAL(WINAPI *AllocFn)(UINT, SIZE_T);
+typedef HGLOBAL(WINAPI *ReAllocFn)(HGLOBAL, SIZE_T, UINT);
+typedef LPVOID(WINAPI *LockFn)(HGLOBAL);
 typedef HGLOBAL(WINAPI *FreeFn)(HGLOBAL);
 AllocFn real_alloc;
+ReAllocFn real_realloc;
+LockFn real_lock;
 FreeFn real_free;
+
+template <typename Fn>
+Fn Kernel32(const char *name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+}
+
+void FindRealEntries() {
+  if (real_alloc != nullptr) return;
+  real_alloc = Kernel32<AllocFn>("GlobalAlloc");
+  real_realloc = Kernel32<ReAllocFn>("GlobalReAlloc");
+  real_lock = Kernel32<LockFn>("GlobalLock");
+  real_free = Kernel32<FreeFn>("GlobalFree");
+}
+
+bool Injected(HostMemOp op) {
+  ++calls[op];
+  return fail_at[op] != 0 && calls[op] == fail_at[op];
+}
 
 HGLOBAL WINAPI CountedAlloc(UINT flags, SIZE_T size) {
   HGLOBAL block = real_alloc(flags, size);
@@ -30,6 +56,16 @@ HGLOBAL WINAPI CountedFree(HGLOBAL block) {
   if (failed == nullptr) --live_blocks;
   return failed;
 }
+
+HGLOBAL WINAPI LibraryAlloc(UINT flags, SIZE_T size) {
+  return Injected(HostOpNew) ? nullptr : CountedAlloc(flags, size);
+}
+
+HGLOBAL WINAPI LibraryReAlloc(HGLOBAL block, SIZE_T size, UINT flags) {
+  return Injected(HostOpResize) ? nullptr : real_realloc(block, size, flags);
+}
+
+LPVOID WINAPI LibraryLock(HGLOBAL block) { return Injected(HostOpLock) ? nullptr : real_lock(block); }
 
 void Reroute(HMODULE module, const char *name, void *replacement) {
   BYTE *base = reinterpret_cast<BYTE *>(module);
@@ -69,21 +105,34 @@ int32_t HostBlockSize(XPHandle handle) { return static_cast<int32_t>(GlobalSize(
 int HostBlockLocks(XPHandle handle) { return static_cast<int>(GlobalFlags(handle) & GMEM_LOCKCOUNT); }
 
 void HostWatchModule(void *module) {
-  if (real_alloc == nullptr) {
-    HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
-    real_alloc = reinterpret_cast<AllocFn>(reinterpret_cast<void *>(GetProcAddress(kernel32, "GlobalAlloc")));
-    real_free = reinterpret_cast<FreeFn>(reinterpret_cast<void *>(GetProcAddress(kernel32, "GlobalFree")));
-  }
-  Reroute(static_cast<HMODULE>(module), "GlobalAlloc", reinterpret_cast<void *>(CountedAlloc));
-  Reroute(static_cast<HMODULE>(module), "GlobalFree", reinterpret_cast<void *>(CountedFree));
+  FindRealEntries();
+  HMODULE library = static_cast<HMODULE>(module);
+  Reroute(library, "GlobalAlloc", reinterpret_cast<void *>(LibraryAlloc));
+  Reroute(library, "GlobalReAlloc", reinterpret_cast<void *>(LibraryReAlloc));
+  Reroute(library, "GlobalLock", reinterpret_cast<void *>(LibraryLock));
+  Reroute(library, "GlobalFree", reinterpret_cast<void *>(CountedFree));
 }
 
 // Counts from the first call on: the program's own blocks, and those of
-// every module passed to HostWatchModule.
+// the library DLL once it is watched.
 long HostLiveBlocks() {
   if (!watching) {
-    HostWatchModule(GetModuleHandleA(nullptr));
+    FindRealEntries();
+    HMODULE program = GetModuleHandleA(nullptr);
+    Reroute(program, "GlobalAlloc", reinterpret_cast<void *>(CountedAlloc));
+    Reroute(program, "GlobalFree", reinterpret_cast<void *>(CountedFree));
     watching = true;
   }
   return live_blocks;
 }
+
+void HostFailAt(HostMemOp op, int k) {
+  fail_at[op] = k;
+  calls[op] = 0;
+}
+
+void HostResetFaults() {
+  for (int op = 0; op < HostOpCount; ++op) fail_at[op] = calls[op] = 0;
+}
+
+int HostCalls(HostMemOp op) { return calls[op]; }
