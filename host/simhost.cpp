@@ -181,11 +181,11 @@ HostSlot SetFldVal(HostSlot ref_slot, HostSlot type_slot, HostSlot src_slot) {
     return 0;
   }
   if (ref == ReturnField) {
+    if (type == TypeCString && !value.empty()) Fault("text result is not the empty text");
     ++active->result_sets;
     active->result = type == TypeHandle ? SimResult::Piece : SimResult::Empty;
     active->piece = type == TypeHandle ? std::move(value) : std::string();
     active->result_block = block;
-    if (type == TypeCString && !value.empty()) Fault("text result is not the empty text");
     return 0;
   }
   if (SimField *field = FieldOf(ref)) {

@@ -72,11 +72,11 @@ const unsigned char *FindLong(const SepFinder &finder, const unsigned char *text
   for (const unsigned char *p = text;;) {
     // The common case, a last pair that occurs nowhere in the separator,
     // has a fixed stride, so the processor runs ahead of the table loads.
-    while (finder.shift[PairHash(p[m - 2], p[m - 1])] == stride) {
+    unsigned shift;
+    while ((shift = finder.shift[PairHash(p[m - 2], p[m - 1])]) == stride) {
       p += stride;
       if (p > last) return nullptr;
     }
-    unsigned shift = finder.shift[PairHash(p[m - 2], p[m - 1])];
     if (shift == 0) {
       if (p[0] == sep[0] && std::memcmp(p + 1, sep + 1, static_cast<size_t>(m - 1)) == 0) return p;
       shift = finder.final_shift;
