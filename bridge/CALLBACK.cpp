@@ -26,17 +26,22 @@ HostSlot GetFuncParm(int16_t id, int16_t type, int32_t max_len, void *dst, HostC
   return cb(Word(OpGetFuncParm), Word(id), Word(type), static_cast<HostSlot>(max_len), Address(dst));
 }
 
-int32_t DoubleToInt32(double value) {
-  // The comparison is false for NaN too; inside the range the cast truncates
-  // toward zero whatever the rounding mode.
-  if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
-  return static_cast<int32_t>(value);
+int32_t DoubleBitsToInt32(uint64_t bits) {
+  const int exponent = static_cast<int>(bits >> 52 & 0x7FF) - 1023;
+  if (exponent < 0) return 0;  // |value| < 1, zeros and denormals included
+  // From 2^31 on, infinities and NaNs included, the value is out of range;
+  // -2^31 itself truncates to the same result.
+  if (exponent >= 31) return INT32_MIN;
+  const uint64_t mantissa = (bits & 0xFFFFFFFFFFFFF) | uint64_t{1} << 52;
+  const uint32_t magnitude = static_cast<uint32_t>(mantissa >> (52 - exponent));
+  return static_cast<int32_t>(bits >> 63 ? 0u - magnitude : magnitude);
 }
 
 int32_t GetFuncParmInt2(int16_t id, HostCallback cb) {
-  double value = 0.0;
-  GetFuncParm(id, TypeNumber, sizeof value, &value, cb);
-  return DoubleToInt32(value);
+  // Received as bits: even loading a signalling NaN into the FPU would raise.
+  uint64_t bits = 0;  // +0.0, should the host leave it unwritten
+  GetFuncParm(id, TypeNumber, sizeof bits, &bits, cb);
+  return DoubleBitsToInt32(bits);
 }
 
 FieldRef GetFldRef(const char *name, HostCallback cb) {

@@ -32,7 +32,10 @@ HostSlot GetFuncParm(int16_t id, int16_t type, int32_t max_len, void *dst, HostC
 // signed 32-bit range gives INT32_MIN. An argument the host leaves
 // unwritten reads as 0.
 int32_t GetFuncParmInt2(int16_t id, HostCallback cb);
-int32_t DoubleToInt32(double value);
+// The same conversion on the bits of an IEEE 754 double. It is done in
+// integers, so no floating-point state of the host's can change it or be
+// changed by it, and no exception can be raised.
+int32_t DoubleBitsToInt32(uint64_t bits);
 // 0 when no field has that name.
 FieldRef GetFldRef(const char *name, HostCallback cb);
 HostSlot GetFldVal(FieldRef ref, int16_t type, int32_t len, void *dst, HostCallback cb);

@@ -64,6 +64,7 @@ Scenario Decode(FuzzedDataProvider &in) {
   if (name_kind == 3) name = std::string(200, 'n'), s.field.name = name.substr(0, 127);
   std::string sep = in.ConsumeRandomLengthString(30);
   if (in.ConsumeIntegralInRange(0, 15) == 0) s.field.reported_len = in.ConsumeIntegralInRange(0, 9);
+  if (in.ConsumeIntegralInRange(0, 31) == 0) s.field.len_word = in.ConsumeIntegralInRange(INT32_MIN, -1);
   double piece = PieceNumber(in);
   s.field.value = in.ConsumeBool() ? FieldBytes(in) : in.ConsumeRemainingBytesAsString();
 
@@ -82,7 +83,7 @@ const char *ResultName(SimResult r) {
                s.fetch == SimFetch::ResizeGiven ? "host resizes" : "host replaces");
   std::fprintf(stderr, "  field \"%s\"\n", SimEscape(s.field.value.substr(0, 200)).c_str());
   if (s.args.size() > 1) std::fprintf(stderr, "  separator \"%s\"\n", SimEscape(s.args[1].text).c_str());
-  if (s.args.size() > 2) std::fprintf(stderr, "  piece %.17g\n", s.args[2].number);
+  if (s.args.size() > 2) std::fprintf(stderr, "  piece %.17g\n", SimArgNumber(s.args[2]));
   std::fprintf(stderr, "  got %s \"%s\", field \"%s\"\n", ResultName(host.result), SimEscape(host.piece).c_str(),
                SimEscape(host.fields[0].value.substr(0, 200)).c_str());
   std::fprintf(stderr, "  want %s \"%s\", field \"%s\"\n", ResultName(want.result), SimEscape(want.piece).c_str(),

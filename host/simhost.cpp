@@ -87,7 +87,8 @@ HostSlot GetFuncParm(HostSlot id_slot, HostSlot type_slot, HostSlot max_len, Hos
   Log("GetFuncParm " + std::to_string(id) + " " + TypeName(type) + " " + std::to_string(max_len));
   void *dst = reinterpret_cast<void *>(dst_slot);
   const SimArg *arg = nullptr;
-  SimArg count{true, static_cast<double>(active->args.size()), ""};
+  SimArg count = active->count_bits ? SimNumberBits(*active->count_bits)
+                                    : SimNumber(static_cast<double>(active->args.size()));
   if (id == ParmCount) {
     arg = &count;
   } else if (id >= Parm1 && static_cast<size_t>(id - Parm1) < active->args.size()) {
@@ -99,10 +100,14 @@ HostSlot GetFuncParm(HostSlot id_slot, HostSlot type_slot, HostSlot max_len, Hos
 
   if (type == TypeNumber) {
     if (max_len != sizeof(double)) Fault("number fetched with length " + std::to_string(max_len));
-    double value = arg->is_number ? arg->number : std::strtod(arg->text.c_str(), nullptr);
-    std::memcpy(dst, &value, sizeof value);
+    uint64_t bits = arg->number_bits;
+    if (!arg->is_number) {
+      double value = std::strtod(arg->text.c_str(), nullptr);
+      std::memcpy(&bits, &value, sizeof bits);
+    }
+    std::memcpy(dst, &bits, sizeof bits);
   } else if (type == TypeCString) {
-    std::string text = arg->is_number ? NumberText(arg->number) : arg->text;
+    std::string text = arg->is_number ? NumberText(SimArgNumber(*arg)) : arg->text;
     size_t len = std::strlen(text.c_str());  // a text argument ends at its first NUL
     if (max_len < 0) Fault("negative maximum length");
     if (len > static_cast<size_t>(max_len)) len = static_cast<size_t>(max_len);
@@ -141,6 +146,10 @@ void FetchHandle(SimField *field, XPHandle *var) {
     *var = fresh;
   }
   WriteHandleText(*var, field->value);
+  if (field->len_word) {
+    SetXPTextLen(HostLockBlock(*var), *field->len_word);
+    HostUnlockBlock(*var);
+  }
 }
 
 HostSlot GetFldVal(HostSlot ref_slot, HostSlot type_slot, HostSlot len, HostSlot dst_slot) {
@@ -191,6 +200,7 @@ HostSlot SetFldVal(HostSlot ref_slot, HostSlot type_slot, HostSlot src_slot) {
   if (SimField *field = FieldOf(ref)) {
     field->value = std::move(value);
     field->reported_len = -1;
+    field->len_word.reset();
     active->field_block = block;
   }
   return 0;
@@ -221,9 +231,22 @@ HostSlot SimHostCallback(HostSlot op, ...) {
 
 }  // namespace
 
-SimArg SimText(std::string text) { return SimArg{false, 0.0, std::move(text)}; }
+SimArg SimText(std::string text) { return SimArg{false, 0, std::move(text)}; }
 
-SimArg SimNumber(double number) { return SimArg{true, number, ""}; }
+SimArg SimNumber(double number) {
+  uint64_t bits;
+  std::memcpy(&bits, &number, sizeof bits);
+  return SimNumberBits(bits);
+}
+
+SimArg SimNumberBits(uint64_t bits) { return SimArg{true, bits, ""}; }
+
+double SimArgNumber(const SimArg &arg) {
+  if (!arg.is_number) return std::strtod(arg.text.c_str(), nullptr);
+  double number;
+  std::memcpy(&number, &arg.number_bits, sizeof number);
+  return number;
+}
 
 SimHost SimHostFor(const std::string &value, const std::string &sep) {
   SimHost host;

@@ -11,23 +11,32 @@
 #ifndef BRANTLECOVE_SIMHOST_H
 #define BRANTLECOVE_SIMHOST_H
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "brantlecove.h"
 
+// A number travels as the bits of its double, so that a signalling NaN
+// reaches the library as it was given, never passing through the FPU.
 struct SimArg {
   bool is_number;
-  double number;
+  uint64_t number_bits;
   std::string text;
 };
 SimArg SimText(std::string text);
 SimArg SimNumber(double number);
+SimArg SimNumberBits(uint64_t bits);
+double SimArgNumber(const SimArg &arg);  // a text argument reads as strtod does
 
 struct SimField {
   std::string name;
   std::string value;      // any bytes, 0 included
   int32_t reported_len;   // what a TypeLength fetch answers; -1: the value's length
+  // The length word a TypeHandle fetch writes in place of the value's
+  // length; a real host never sends a negative one.
+  std::optional<int32_t> len_word = std::nullopt;
 };
 
 // How a TypeHandle fetch hands the field's value over: by resizing the
@@ -42,6 +51,7 @@ struct SimHost {
   std::vector<SimArg> args;      // Parm1.. ; arguments not given are left unwritten
   SimFetch fetch = SimFetch::ResizeGiven;
   HostSlot ref_high_bits = 0;    // added to every reference handed out
+  std::optional<uint64_t> count_bits;  // what ParmCount answers; by default args.size()
 
   // The outcome of the last run.
   SimResult result = SimResult::None;

@@ -198,6 +198,13 @@ bool FetchField(FieldRef ref, FieldText *field, HostCallback cb) {
   }
   field->len = GetXPTextLen(block);
   field->bytes = XPTextBytes(block);
+  // No host should send a negative length, but taking one would copy and
+  // move beyond the block, inside the host's process.
+  if (field->len < 0) {
+    UnlockXPHandle(field->handle);
+    DisposeXPHandle(field->handle);
+    return false;
+  }
   return true;
 }
 

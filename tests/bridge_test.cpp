@@ -1,6 +1,5 @@
 // The callback wrappers, the two conversions, and the movable blocks as the
 // library relies on them.
-#include <cfenv>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -47,28 +46,61 @@ TEST(Sthandle, BuildsTheLengthPrefixedName) {
   }
 }
 
-TEST(DoubleToInt32, TruncatesTowardZeroAndMapsTheRestToIndefinite) {
+uint64_t Bits(double d) {
+  uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  return bits;
+}
+
+TEST(DoubleBitsToInt32, TruncatesTowardZeroAndMapsTheRestToIndefinite) {
   const double inf = std::numeric_limits<double>::infinity();
   const struct {
     double in;
     int32_t out;
   } cases[] = {
-      {3.0, 3}, {2.999, 2}, {1.9, 1}, {-0.5, 0}, {-1.9, -1}, {-0.0, 0}, {5e-324, 0}, {65537.0, 65537},
-      {2147483647.0, INT32_MAX}, {2147483647.99, INT32_MAX}, {-2147483648.0, INT32_MIN},
+      {3.0, 3}, {2.999, 2}, {1.9, 1}, {1.0, 1}, {0.9999999999999999, 0}, {-0.5, 0}, {-1.9, -1}, {-0.0, 0},
+      {5e-324, 0}, {-5e-324, 0}, {65537.0, 65537}, {65536.5, 65536}, {4503599627370495.5, INT32_MIN},
+      {2147483647.0, INT32_MAX}, {2147483647.99, INT32_MAX}, {-2147483647.99, -INT32_MAX}, {-2147483648.0, INT32_MIN},
       {-2147483648.99, INT32_MIN}, {2147483648.0, INT32_MIN}, {-2147483649.0, INT32_MIN}, {3e9, INT32_MIN},
       {-3e9, INT32_MIN}, {1e300, INT32_MIN}, {inf, INT32_MIN}, {-inf, INT32_MIN},
-      {std::numeric_limits<double>::quiet_NaN(), INT32_MIN}, {-std::numeric_limits<double>::quiet_NaN(), INT32_MIN},
   };
-  for (const auto &c : cases) EXPECT_EQ(DoubleToInt32(c.in), c.out) << c.in;
+  for (const auto &c : cases) EXPECT_EQ(DoubleBitsToInt32(Bits(c.in)), c.out) << c.in;
+  // NaNs, quiet and signalling, of either sign.
+  for (uint64_t nan : {0x7FF8000000000000u, 0xFFF8000000000000u, 0x7FF0000000000001u, 0x7FF4000000000000u,
+                       0xFFF0000000000001u, 0x7FFFFFFFFFFFFFFFu})
+    EXPECT_EQ(DoubleBitsToInt32(nan), INT32_MIN) << std::hex << nan;
+}
 
-  // The rounding mode must not matter.
-  for (int mode : {FE_UPWARD, FE_DOWNWARD, FE_TONEAREST}) {
-    std::fesetround(mode);
-    EXPECT_EQ(DoubleToInt32(1.9), 1);
-    EXPECT_EQ(DoubleToInt32(-1.9), -1);
-    EXPECT_EQ(DoubleToInt32(2.5), 2);
+// Against truncation done by the FPU, quietly, over random bit patterns and
+// values around every power of two up to the range's ends.
+TEST(DoubleBitsToInt32, AgreesWithTheFpuOnRandomValues) {
+  auto reference = [](double d) {
+    if (std::isnan(d) || !(std::isless(d, 2147483648.0) && std::isgreater(d, -2147483649.0))) return INT32_MIN;
+    return static_cast<int32_t>(std::trunc(d));
+  };
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  auto next = [&state] {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    return state;
+  };
+  std::vector<double> values;
+  for (int i = 0; i < 100000; ++i) {
+    uint64_t bits = next();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    values.push_back(d);
   }
-  std::fesetround(FE_TONEAREST);
+  for (int e = -2; e <= 33; ++e) {
+    double p = std::ldexp(1.0, e);
+    for (double d : {p, std::nextafter(p, 0.0), std::nextafter(p, 2 * p), p + 0.5, p - 0.5})
+      for (double s : {d, -d}) values.push_back(s);
+    for (int i = 0; i < 1000; ++i) values.push_back(p * (static_cast<double>(next() % 4000000) / 1e6 - 2.0));
+  }
+  int wrong = 0;
+  for (double d : values) {
+    if (DoubleBitsToInt32(Bits(d)) != reference(d) && ++wrong <= 5) ADD_FAILURE() << std::hexfloat << d;
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 // A callback that records the slots of its one call and answers with a

@@ -4,8 +4,10 @@
 
 #include "hostmem.h"
 
-void RunChecked(SimHost &host, HostSlot msg) {
-  BrantlecoveEntry entry = TestEntry();  // loading a DLL takes heap blocks of its own
+void RunChecked(SimHost &host, HostSlot msg) { RunCheckedThrough(TestEntry(), host, msg); }
+
+void RunCheckedThrough(BrantlecoveEntry entry, SimHost &host, HostSlot msg) {
+  TestEntry();  // loading a DLL takes heap blocks of its own
   long live_before = HostLiveBlocks();
   SimHostRun(host, entry, msg);
   for (const std::string &fault : host.faults) ADD_FAILURE() << "host saw: " << fault;

@@ -13,6 +13,8 @@ BrantlecoveEntry TestEntry();
 // no breach, no block was left alive, a message-1 call set its return value
 // exactly once, and a piece result came in a block of exactly length + 4.
 void RunChecked(SimHost &host, HostSlot msg = MsgEvaluate);
+// The same through an entry that wraps TestEntry().
+void RunCheckedThrough(BrantlecoveEntry entry, SimHost &host, HostSlot msg = MsgEvaluate);
 
 const SimFetch kBothFetches[] = {SimFetch::ResizeGiven, SimFetch::ReplaceHandle};
 

@@ -21,7 +21,7 @@ std::string TextArg(const Scenario &s, size_t i, size_t max) {
   std::string text = a.text;
   if (a.is_number) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", a.number);
+    std::snprintf(buf, sizeof buf, "%.15g", SimArgNumber(a));
     text = buf;
   }
   text = text.substr(0, text.find('\0'));
@@ -31,7 +31,7 @@ std::string TextArg(const Scenario &s, size_t i, size_t max) {
 double NumberArg(const Scenario &s, size_t i) {
   if (i >= s.args.size()) return 0;
   const SimArg &a = s.args[i];
-  return a.is_number ? a.number : std::strtod(a.text.c_str(), nullptr);
+  return SimArgNumber(a);
 }
 
 // All pieces: the text split at non-overlapping occurrences, left to right.
@@ -68,6 +68,7 @@ Expected Model(const Scenario &s) {
   if (sep.empty()) return empty;
   if ((s.field.reported_len >= 0 ? s.field.reported_len : static_cast<int32_t>(value.size())) == 0) return empty;
   if (Fails(s, XPOpNew, 1) || Fails(s, XPOpLock, 1)) return empty;
+  if (s.field.len_word && *s.field.len_word < 0) return empty;
 
   // From here a piece needs a second block, except a next-piece call that
   // finds no separator and returns the fetched block itself.

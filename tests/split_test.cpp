@@ -183,6 +183,25 @@ TEST(Split, FieldReportedNonEmptyButFetchedEmpty) {
   }
 }
 
+// A host that sends a negative length word would otherwise have us copy
+// and move beyond its block.
+TEST(Split, NegativeLengthWordGivesTheEmptyResult) {
+  for (SimFetch fetch : kBothFetches) {
+    for (int32_t len_word : {-1, -2, -5, INT32_MIN}) {
+      for (double n : {0.0, 1.0, 2.0, -1.0}) {  // 0: next-piece mode
+        SCOPED_TRACE(FetchName(fetch) + ", length word " + std::to_string(len_word) + ", piece " + std::to_string(n));
+        SimHost host = n == 0 ? SimHostFor("a,b,c", ",") : SimHostFor("a,b,c", ",", n);
+        host.fields[0].len_word = len_word;
+        host.fetch = fetch;
+        RunChecked(host);
+        EXPECT_EQ(Show(OutcomeOf(host)), Show(kEmptyResult));
+        EXPECT_EQ(host.fields[0].value, "a,b,c");
+        EXPECT_EQ(host.log.back(), "SetFldVal 202 CString");
+      }
+    }
+  }
+}
+
 TEST(Split, UsesOnlyTheLow16BitsOfAFieldReference) {
   SimHost host = SimHostFor("a,b", ",");
   host.ref_high_bits = 0x70000;
