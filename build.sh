@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# ./build.sh          builds the product: dist/brantlecove.dll, its zip, and the try tool
+# ./build.sh          builds the product: dist/brantlecove.dll, its zip, the try tool, SHA256SUMS
 # ./build.sh test     builds everything and runs every test (native, then under Wine)
 # ./build.sh bench    builds and runs the benchmarks
 # ./build.sh fuzz [seconds]   runs the fuzzer
@@ -23,10 +23,43 @@ need() {
     echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
     exit 1
   fi
+  wait_for_package_locks
   [[ -n $i386 ]] && dpkg --add-architecture i386
   echo "installing: ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  # The timeout covers a package run that starts between the wait and here.
+  local apt=(apt-get -o DPkg::Lock::Timeout="$lock_wait")
+  "${apt[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq "${missing[@]}" >/dev/null
+}
+
+# A new machine often runs its own package update at first boot; wait it
+# out, for a bounded time, instead of failing on its lock.
+lock_wait=${BRANTLECOVE_LOCK_WAIT:-900}
+package_locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
+
+package_lock_held() {
+  local lock inode
+  for lock in "${package_locks[@]}"; do
+    [[ -e $lock ]] || continue
+    inode=$(stat -c %i "$lock")
+    # /proc/locks names each held lock by device and inode.
+    grep -qE ":$inode +[0-9]+ +(EOF|[0-9]+)\$" /proc/locks 2>/dev/null && return 0
+  done
+  return 1
+}
+
+wait_for_package_locks() {
+  package_lock_held || return 0
+  echo "waiting up to ${lock_wait}s for another package run to release its lock"
+  local waited=0
+  while package_lock_held; do
+    if ((waited >= lock_wait)); then
+      echo "build.sh: the package lock was still held after ${lock_wait}s; run again once it is free" >&2
+      exit 1
+    fi
+    sleep 2
+    waited=$((waited + 2))
+  done
 }
 
 configure() {  # build dir, then cmake options
@@ -41,29 +74,56 @@ wine_env() {
   [[ -f $WINEPREFIX/system.reg ]] || { wineboot -i >/dev/null 2>&1 || true; wineserver -w; }
 }
 
-base_packages=(cmake make g++ g++-mingw-w64-i686)
+base_packages=(cmake make g++ g++-mingw-w64-i686 python3)
 cross=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake")
+
+# Zip times come from the commit, so a commit always packs the same bytes.
+source_date_epoch() {
+  git -C "$root" log -1 --format=%ct 2>/dev/null || true
+}
+
+# Builds the release files from the sources at $1 in the build folder $2.
+build_release() {
+  local src=$1 dir=$2
+  cmake -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=Release "${cross[@]}" >/dev/null
+  SOURCE_DATE_EPOCH=$(source_date_epoch) cmake --build "$dir" -j "$jobs" --target release
+}
 
 product() {
   need "${base_packages[@]}"
   configure build/native
   cmake --build build/native -j "$jobs" --target brantlecove-try
-  configure build/win32-release "${cross[@]}"
-  cmake --build build/win32-release -j "$jobs"
-  mkdir -p dist
-  (cd build/win32-release && cpack -B "$root/dist" >/dev/null)
-  rm -rf dist/_CPack_Packages
-  cp build/win32-release/bin/brantlecove.dll build/win32-release/bin/brantlecove-try.exe dist/
+  build_release "$root" build/win32-release
+  rm -rf dist
+  cp -r build/win32-release/dist dist
   echo "built:"
   echo "  dist/brantlecove.dll                    the DLL the host loads"
-  echo "  dist/brantlecove-1.0.0-win32.zip        the DLL and its user text"
+  echo "  dist/brantlecove-1.0.0-win32.zip        the DLL, README.txt and LICENSE.txt"
   echo "  dist/brantlecove-try.exe                the try tool for Windows (runs under Wine)"
+  echo "  dist/SHA256SUMS                         their checksums (sha256sum -c SHA256SUMS)"
   echo "  build/native/brantlecove-try            the try tool on this machine"
+  echo "dist/SHA256SUMS:"
+  sed 's/^/  /' dist/SHA256SUMS
+}
+
+# Builds the release a second time from a copy of the sources, at another
+# absolute path and a later time, and compares every file byte for byte.
+reproducibility_test() {
+  local other
+  other=$root/build/repro/elsewhere-$(date +%s)
+  rm -rf "$root/build/repro"
+  mkdir -p "$other/src"
+  (cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$other/src")
+  build_release "$other/src" "$other/build" >/dev/null
+  /usr/bin/python3 tests/release_test.py dist "$other/build/dist"
 }
 
 run_tests() {
   need "${base_packages[@]}" googletest libgtest-dev wine wine32:i386 python3-pefile
   local opts=(-DBRANTLECOVE_TESTS=ON -DBRANTLECOVE_WERROR=ON)
+  echo "== the product, built twice and compared"
+  product >/dev/null
+  reproducibility_test
   echo "== native tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
   configure build/test "${opts[@]}" -DBRANTLECOVE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
   cmake --build build/test -j "$jobs"
@@ -90,14 +150,28 @@ configure_fuzz() {
 }
 
 fuzz() {
-  local seconds=${1:-600}
+  local seconds=$1
   need cmake make clang-14 libclang-rt-14-dev
   configure_fuzz
   cmake --build build/fuzz -j "$jobs" --target brantlecove_fuzz
-  mkdir -p build/fuzz/corpus
-  # New inputs go to build/fuzz/corpus; the committed seeds stay as they are.
-  build/fuzz/brantlecove_fuzz build/fuzz/corpus fuzz/corpus -max_total_time="$seconds" -timeout=10 \
-    -jobs="$jobs" -workers="$jobs" -print_final_stats=1
+  # New inputs go to build/fuzz/corpus, the committed seeds stay as they
+  # are, and job logs and crash inputs stay under build/fuzz/run.
+  local run=$root/build/fuzz/run
+  rm -rf "$run"
+  mkdir -p "$run/artifacts" build/fuzz/corpus
+  echo "fuzzing for ${seconds}s with $jobs jobs; logs in build/fuzz/run"
+  (cd "$run" && "$root/build/fuzz/brantlecove_fuzz" "$root/build/fuzz/corpus" "$root/fuzz/corpus" \
+    -max_total_time="$seconds" -timeout=10 -jobs="$jobs" -workers="$jobs" -print_final_stats=1 \
+    -artifact_prefix="$run/artifacts/" >"$run/fuzz.log" 2>&1) || true
+  local runs crashes
+  runs=$(cat "$run"/fuzz-*.log 2>/dev/null | awk '/stat::number_of_executed_units/ {n += $2} END {print n + 0}')
+  crashes=$(find "$run/artifacts" -type f | wc -l)
+  if ((crashes == 0)); then
+    echo "fuzz: $jobs jobs, $runs executions, no crashes"
+  else
+    echo "fuzz: $jobs jobs, $runs executions, $crashes crashing inputs in build/fuzz/run/artifacts"
+    exit 1
+  fi
 }
 
 bench() {
@@ -111,10 +185,19 @@ bench() {
   /usr/bin/python3 bench/report.py build/bench/results.json bench/results | tee bench/results/report.md
 }
 
+usage() {
+  echo "usage: ./build.sh [test | bench | fuzz [seconds]]" >&2
+  exit 2
+}
+
 case "${1:-}" in
-  "") product ;;
-  test) run_tests ;;
-  bench) bench ;;
-  fuzz) fuzz "${2:-600}" ;;
-  *) echo "usage: ./build.sh [test | bench | fuzz [seconds]]" >&2; exit 2 ;;
+  "") (($# <= 1)) || usage; product ;;
+  test) (($# == 1)) || usage; run_tests ;;
+  bench) (($# == 1)) || usage; bench ;;
+  fuzz)
+    (($# <= 2)) || usage
+    [[ ${2:-600} =~ ^[1-9][0-9]{0,6}$ ]] || usage
+    fuzz "${2:-600}"
+    ;;
+  *) usage ;;
 esac
