@@ -12,7 +12,15 @@
 // A movable block (an HGLOBAL on Windows); null means no block.
 typedef void *XPHandle;
 
-// Zero-filled when size <= 8192; above that the contents are undefined.
+// C linkage, as befits a module of plain functions; it also lets tests
+// reroute the library's calls at link time.
+extern "C" {
+
+// Blocks up to this size are allocated zero-filled.
+enum { XPZeroFillLimit = 8192 };
+
+// Zero-filled when size <= XPZeroFillLimit; above that the contents are
+// undefined.
 XPHandle NewXPHandle(int32_t size);
 // 0 on success (the variable then holds the new handle), 1 on failure (the
 // variable and its block are left as they were).
@@ -22,6 +30,8 @@ void *LockXPHandle(XPHandle handle);
 int32_t UnlockXPHandle(XPHandle handle);
 // Frees the block even while it is locked.
 void DisposeXPHandle(XPHandle handle);
+
+}  // extern "C"
 
 // Handle text: a signed 32-bit little-endian length, then that many bytes.
 enum { XPTextHeader = 4 };

@@ -8,8 +8,6 @@
 
 namespace {
 
-enum { ZeroFillLimit = 8192 };
-
 struct Block {
   unsigned char *bytes;
   int32_t size;
@@ -21,8 +19,6 @@ std::unordered_set<Block *> &LiveBlocks() {
   return live;
 }
 
-int fail_at[XPOpCount];
-int calls[XPOpCount];
 bool strict = true;
 
 [[noreturn]] void Misuse(const char *what, XPHandle handle) {
@@ -65,25 +61,9 @@ void MoveBytes(Block *b, int32_t new_size, bool zero_fill) {
   b->size = new_size;
 }
 
-bool Injected(XPStandInOp op) {
-  ++calls[op];
-  return fail_at[op] != 0 && calls[op] == fail_at[op];
-}
-
 }  // namespace
 
-void XPStandInFailAt(XPStandInOp op, int k) {
-  fail_at[op] = k;
-  calls[op] = 0;
-}
-
 void XPStandInSetStrict(bool on) { strict = on; }
-
-void XPStandInResetFaults() {
-  for (int op = 0; op < XPOpCount; ++op) fail_at[op] = calls[op] = 0;
-}
-
-int XPStandInCalls(XPStandInOp op) { return calls[op]; }
 
 int XPStandInLiveBlocks() { return static_cast<int>(LiveBlocks().size()); }
 
@@ -102,8 +82,8 @@ int XPStandInLockCount(XPHandle handle) { return BlockOf(handle, "lock count of 
 XPHandle XPStandInAlloc(int32_t size) {
   if (size < 0) return nullptr;
   Block *b = new Block{NewBytes(size), size, 0};
-  if (size <= ZeroFillLimit || strict)
-    std::memset(b->bytes, size > ZeroFillLimit ? XPStandInPoison : 0, static_cast<size_t>(size));
+  if (size <= XPZeroFillLimit || strict)
+    std::memset(b->bytes, size > XPZeroFillLimit ? XPStandInPoison : 0, static_cast<size_t>(size));
   LiveBlocks().insert(b);
   return b;
 }
@@ -144,24 +124,16 @@ void XPStandInFree(XPHandle handle) {
   delete b;
 }
 
-XPHandle NewXPHandle(int32_t size) { return Injected(XPOpNew) ? nullptr : XPStandInAlloc(size); }
+XPHandle NewXPHandle(int32_t size) { return XPStandInAlloc(size); }
 
 int32_t ResizeXPHandle(XPHandle *handle, int32_t size) {
-  if (BlockOf(*handle, "resize of an unknown handle")->locks > 0) Misuse("resize of a locked block", *handle);
-  if (Injected(XPOpResize)) return 1;
   XPHandle resized = XPStandInRealloc(*handle, size, true);
   if (resized == nullptr) return 1;
   *handle = resized;
   return 0;
 }
 
-void *LockXPHandle(XPHandle handle) {
-  if (Injected(XPOpLock)) {
-    BlockOf(handle, "lock of an unknown handle");
-    return nullptr;
-  }
-  return XPStandInLock(handle);
-}
+void *LockXPHandle(XPHandle handle) { return XPStandInLock(handle); }
 
 int32_t UnlockXPHandle(XPHandle handle) {
   XPStandInUnlock(handle);

@@ -6,20 +6,12 @@
 // resizing a locked one) aborts with a message.
 //
 // Tests and the simulated host use the functions below; the library sees
-// only kXPUtil.h.
+// only kXPUtil.h. Making the library's calls fail is the tests' business
+// (testsupport/), not the stand-in's.
 #ifndef BRANTLECOVE_KXPUTIL_STANDIN_H
 #define BRANTLECOVE_KXPUTIL_STANDIN_H
 
 #include "kXPUtil.h"
-
-enum XPStandInOp { XPOpNew, XPOpResize, XPOpLock, XPOpCount };
-
-// The k-th call of the library's op from now on fails (k >= 1); 0 disarms.
-void XPStandInFailAt(XPStandInOp op, int k);
-// Disarms every fault and zeroes the call counts.
-void XPStandInResetFaults();
-// Library calls of the op since the last reset.
-int XPStandInCalls(XPStandInOp op);
 
 int XPStandInLiveBlocks();
 int XPStandInLockedBlocks();
@@ -31,7 +23,7 @@ int XPStandInLockCount(XPHandle handle);
 // where the C library can. Handles stay checked.
 void XPStandInSetStrict(bool strict);
 
-// The same blocks for the simulated host's own use, never made to fail.
+// The same blocks for the simulated host's own use.
 // Growth is zeroed only with zero_fill; otherwise, when strict, poisoned.
 XPHandle XPStandInAlloc(int32_t size);
 XPHandle XPStandInRealloc(XPHandle handle, int32_t size, bool zero_fill);

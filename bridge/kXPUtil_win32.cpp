@@ -3,10 +3,8 @@
 
 #include <windows.h>
 
-enum { ZeroFillLimit = 8192 };
-
 XPHandle NewXPHandle(int32_t size) {
-  UINT flags = size > ZeroFillLimit ? GMEM_MOVEABLE : GMEM_MOVEABLE | GMEM_ZEROINIT;
+  UINT flags = size > XPZeroFillLimit ? GMEM_MOVEABLE : GMEM_MOVEABLE | GMEM_ZEROINIT;
   return GlobalAlloc(flags, static_cast<SIZE_T>(size));
 }
 

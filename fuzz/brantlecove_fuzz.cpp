@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "kXPUtil_standin.h"
+#include "libtest.h"
 #include "model.h"
 #include "simhost.h"
 
@@ -54,7 +55,7 @@ Scenario Decode(FuzzedDataProvider &in) {
   s.msg = in.ConsumeIntegralInRange(0, 7) != 0 ? (static_cast<HostSlot>(high) << 16) + 1 : static_cast<HostSlot>(high);
   int count = in.ConsumeIntegralInRange(0, 4);
   s.fetch = in.ConsumeBool() ? SimFetch::ResizeGiven : SimFetch::ReplaceHandle;
-  s.fault_op = in.ConsumeIntegralInRange(-1, static_cast<int>(XPOpCount) - 1);
+  s.fault_op = in.ConsumeIntegralInRange(-1, static_cast<int>(LibOpCount) - 1);
   s.fault_k = in.ConsumeIntegralInRange(1, 3);
   const HostSlot highs[] = {0, 0x10000, 0x7FFF0000, 0xFFFF};
   s.ref_high_bits = highs[in.ConsumeIntegralInRange(0, 3)];
@@ -104,13 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   host.args = s.args;
   host.fetch = s.fetch;
   host.ref_high_bits = s.ref_high_bits;
-  XPStandInResetFaults();
-  if (s.fault_op >= 0) XPStandInFailAt(static_cast<XPStandInOp>(s.fault_op), s.fault_k);
-  SimHostRun(host, Brantlecove, s.msg);
-  XPStandInResetFaults();
+  ResetLibraryFaults();
+  if (s.fault_op >= 0) FailLibraryCall(static_cast<LibMemOp>(s.fault_op), s.fault_k);
+  SimHostRun(host, LibraryEntry(), s.msg);
+  ResetLibraryFaults();
 
   if (!host.faults.empty()) Diverged(s, host, want, "the host saw the protocol broken");
-  if (XPStandInLiveBlocks() != 0) Diverged(s, host, want, "blocks left alive");
+  if (LiveBlocks() != 0) Diverged(s, host, want, "blocks left alive");
   if (XPStandInLockedBlocks() != 0) Diverged(s, host, want, "blocks left locked");
   if (host.result != want.result || host.piece != want.piece) Diverged(s, host, want, "wrong result");
   if (host.fields[0].value != want.field_after) Diverged(s, host, want, "wrong field");

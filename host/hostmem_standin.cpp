@@ -12,12 +12,3 @@ void HostFreeBlock(XPHandle handle) { XPStandInFree(handle); }
 bool HostIsBlock(XPHandle handle) { return XPStandInIsBlock(handle); }
 int32_t HostBlockSize(XPHandle handle) { return XPStandInSize(handle); }
 int HostBlockLocks(XPHandle handle) { return XPStandInLockCount(handle); }
-long HostLiveBlocks() { return XPStandInLiveBlocks(); }
-void HostWatchModule(void *) {}  // the stand-in counts every block itself
-
-static_assert(int(HostOpNew) == int(XPOpNew) && int(HostOpResize) == int(XPOpResize) &&
-              int(HostOpLock) == int(XPOpLock));
-
-void HostFailAt(HostMemOp op, int k) { XPStandInFailAt(static_cast<XPStandInOp>(op), k); }
-void HostResetFaults() { XPStandInResetFaults(); }
-int HostCalls(HostMemOp op) { return XPStandInCalls(static_cast<XPStandInOp>(op)); }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "hostmem.h"
+#include "hostops.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ HostSlot GetFldVal(HostSlot ref_slot, HostSlot type_slot, HostSlot len, HostSlot
   if (field == nullptr) return 0;
   if (type == TypeLength) {
     if (len != 4) Fault("length fetched with length " + std::to_string(len));
-    int32_t value = field->reported_len >= 0 ? field->reported_len : static_cast<int32_t>(field->value.size());
+    int32_t value = field->reported_len.value_or(static_cast<int32_t>(field->value.size()));
     std::memcpy(reinterpret_cast<void *>(dst_slot), &value, sizeof value);
   } else if (type == TypeHandle) {
     if (len != 0) Fault("handle fetched with length " + std::to_string(len));
@@ -199,7 +200,7 @@ HostSlot SetFldVal(HostSlot ref_slot, HostSlot type_slot, HostSlot src_slot) {
   }
   if (SimField *field = FieldOf(ref)) {
     field->value = std::move(value);
-    field->reported_len = -1;
+    field->reported_len.reset();
     field->len_word.reset();
     active->field_block = block;
   }
@@ -209,9 +210,9 @@ HostSlot SetFldVal(HostSlot ref_slot, HostSlot type_slot, HostSlot src_slot) {
 HostSlot SimHostCallback(HostSlot op, ...) {
   va_list ap;
   va_start(ap, op);
-  HostSlot a[4];
-  int wanted = op == OpGetFldRef ? 1 : op == OpSetFldVal ? 3 : 4;
-  for (int i = 0; i < wanted; ++i) a[i] = va_arg(ap, HostSlot);
+  HostSlot a[4] = {};
+  const HostOpInfo *info = FindHostOp(op);
+  for (int i = 0; info != nullptr && i < info->slots; ++i) a[i] = va_arg(ap, HostSlot);
   va_end(ap);
   if (active == nullptr) {
     std::fprintf(stderr, "simulated host: callback called outside a call of the entry\n");
@@ -250,7 +251,7 @@ double SimArgNumber(const SimArg &arg) {
 
 SimHost SimHostFor(const std::string &value, const std::string &sep) {
   SimHost host;
-  host.fields = {{"f", value, -1}};
+  host.fields = {{"f", value}};
   host.args = {SimText("f"), SimText(sep)};
   return host;
 }

@@ -7,7 +7,7 @@
 //   SimHost host;
 //   host.fields = {{"list", "a,b,c"}};
 //   host.args = {SimText("list"), SimText(",")};
-//   SimHostRun(host, Brantlecove);   // host.result, host.piece, host.log
+//   SimHostRun(host, Brantlecove);   // host.piece "a", host.fields[0].value "b,c" 
 #ifndef BRANTLECOVE_SIMHOST_H
 #define BRANTLECOVE_SIMHOST_H
 
@@ -33,7 +33,7 @@ double SimArgNumber(const SimArg &arg);  // a text argument reads as strtod does
 struct SimField {
   std::string name;
   std::string value;      // any bytes, 0 included
-  int32_t reported_len;   // what a TypeLength fetch answers; -1: the value's length
+  std::optional<int32_t> reported_len = std::nullopt;  // what a TypeLength fetch answers, if not the value's length
   // The length word a TypeHandle fetch writes in place of the value's
   // length; a real host never sends a negative one.
   std::optional<int32_t> len_word = std::nullopt;

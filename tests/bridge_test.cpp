@@ -12,6 +12,8 @@
 
 #include "CALLBACK.h"
 #include "hostmem.h"
+#include "hostops.h"
+#include "libtest.h"
 #include "kXPUtil.h"
 
 namespace {
@@ -117,8 +119,7 @@ HostSlot Record(HostSlot op, ...) {
   va_list ap;
   va_start(ap, op);
   rec.slots = {op};
-  int more = op == OpGetFldRef ? 1 : op == OpSetFldVal ? 3 : 4;
-  for (int i = 0; i < more; ++i) rec.slots.push_back(va_arg(ap, HostSlot));
+  for (int i = 0; i < FindHostOp(op)->slots; ++i) rec.slots.push_back(va_arg(ap, HostSlot));
   va_end(ap);
   if (op == OpGetFldRef) {
     const unsigned char *counted = reinterpret_cast<const unsigned char *>(rec.slots[1]);
@@ -214,13 +215,13 @@ TEST(XPHandles, ShrinkKeepsTheLeadingBytesAndGrowthIsZeroed) {
 }
 
 TEST(XPHandles, DisposeFreesALockedBlock) {
-  long before = HostLiveBlocks();
+  long before = LiveBlocks();
   XPHandle h = NewXPHandle(16);
   ASSERT_NE(LockXPHandle(h), nullptr);
   ASSERT_NE(LockXPHandle(h), nullptr);
   EXPECT_EQ(HostBlockLocks(h), 2);
   DisposeXPHandle(h);
-  EXPECT_EQ(HostLiveBlocks(), before);
+  EXPECT_EQ(LiveBlocks(), before);
 }
 
 TEST(XPText, LengthWordIsLittleEndianSigned) {

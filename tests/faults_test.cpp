@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
-#include "hostmem.h"
+#include "libtest.h"
 
 namespace {
 
 struct FaultCase {
   const char *what;
   std::optional<double> piece;  // nullopt: next-piece mode
-  HostMemOp op;
+  LibMemOp op;
   int k;
   std::optional<std::string> result;  // nullopt: the empty result
   std::string field_after;
@@ -26,35 +26,35 @@ SimHost HostFor(const std::string &text, std::optional<double> piece) {
 
 class Faults : public ::testing::Test {
  protected:
-  void TearDown() override { HostResetFaults(); }
+  void TearDown() override { ResetLibraryFaults(); }
 };
 
 TEST_F(Faults, EachFailureEndsAsDocumented) {
   const std::string text = "ab,cd,ef";
   const FaultCase cases[] = {
-      {"field handle allocation", std::nullopt, HostOpNew, 1, std::nullopt, text, -1},
-      {"field handle lock", std::nullopt, HostOpLock, 1, std::nullopt, text, -1},
-      {"result handle allocation", std::nullopt, HostOpNew, 2, std::nullopt, text, -1},
-      {"result handle lock", std::nullopt, HostOpLock, 2, std::nullopt, text, -1},
+      {"field handle allocation", std::nullopt, LibOpNew, 1, std::nullopt, text, -1},
+      {"field handle lock", std::nullopt, LibOpLock, 1, std::nullopt, text, -1},
+      {"result handle allocation", std::nullopt, LibOpNew, 2, std::nullopt, text, -1},
+      {"result handle lock", std::nullopt, LibOpLock, 2, std::nullopt, text, -1},
       // The rest goes back from the unshrunk block: 8 + 4 bytes holding "cd,ef".
-      {"shrink", std::nullopt, HostOpResize, 1, "ab", "cd,ef", 12},
-      {"piece 2: field handle allocation", 2.0, HostOpNew, 1, std::nullopt, text, -1},
-      {"piece 2: field handle lock", 2.0, HostOpLock, 1, std::nullopt, text, -1},
-      {"piece 2: result handle allocation", 2.0, HostOpNew, 2, std::nullopt, text, -1},
-      {"piece 2: result handle lock", 2.0, HostOpLock, 2, std::nullopt, text, -1},
-      {"last piece: result handle allocation", 3.0, HostOpNew, 2, std::nullopt, text, -1},
-      {"last piece: result handle lock", 3.0, HostOpLock, 2, std::nullopt, text, -1},
-      {"piece -1: result handle allocation", -1.0, HostOpNew, 2, std::nullopt, text, -1},
+      {"shrink", std::nullopt, LibOpResize, 1, "ab", "cd,ef", 12},
+      {"piece 2: field handle allocation", 2.0, LibOpNew, 1, std::nullopt, text, -1},
+      {"piece 2: field handle lock", 2.0, LibOpLock, 1, std::nullopt, text, -1},
+      {"piece 2: result handle allocation", 2.0, LibOpNew, 2, std::nullopt, text, -1},
+      {"piece 2: result handle lock", 2.0, LibOpLock, 2, std::nullopt, text, -1},
+      {"last piece: result handle allocation", 3.0, LibOpNew, 2, std::nullopt, text, -1},
+      {"last piece: result handle lock", 3.0, LibOpLock, 2, std::nullopt, text, -1},
+      {"piece -1: result handle allocation", -1.0, LibOpNew, 2, std::nullopt, text, -1},
   };
   for (SimFetch fetch : kBothFetches) {
     for (const FaultCase &c : cases) {
       SCOPED_TRACE(FetchName(fetch) + ", " + c.what);
       SimHost host = HostFor(text, c.piece);
       host.fetch = fetch;
-      HostResetFaults();
-      HostFailAt(c.op, c.k);
+      ResetLibraryFaults();
+      FailLibraryCall(c.op, c.k);
       RunChecked(host);
-      EXPECT_EQ(HostCalls(c.op), c.k) << "the fault was not reached";
+      EXPECT_EQ(LibraryCalls(c.op), c.k) << "the fault was not reached";
       EXPECT_EQ(host.result, c.result ? SimResult::Piece : SimResult::Empty);
       EXPECT_EQ(host.piece, c.result.value_or(""));
       EXPECT_EQ(host.fields[0].value, c.field_after);
@@ -76,19 +76,19 @@ TEST_F(Faults, NoFailurePointLeaksOrCorrupts) {
     for (const Scenario &s : scenarios) {
       SimHost clean = HostFor(s.text, s.piece);
       clean.fetch = fetch;
-      HostResetFaults();
+      ResetLibraryFaults();
       RunChecked(clean);
-      int calls[HostOpCount];
-      for (int op = 0; op < HostOpCount; ++op) calls[op] = HostCalls(static_cast<HostMemOp>(op));
+      int calls[LibOpCount];
+      for (int op = 0; op < LibOpCount; ++op) calls[op] = LibraryCalls(static_cast<LibMemOp>(op));
 
-      for (int op = 0; op < HostOpCount; ++op) {
+      for (int op = 0; op < LibOpCount; ++op) {
         for (int k = 1; k <= calls[op]; ++k) {
           SCOPED_TRACE(FetchName(fetch) + ", \"" + s.text.substr(0, 10) + "\", op " + std::to_string(op) + " call " +
                        std::to_string(k));
           SimHost host = HostFor(s.text, s.piece);
           host.fetch = fetch;
-          HostResetFaults();
-          HostFailAt(static_cast<HostMemOp>(op), k);
+          ResetLibraryFaults();
+          FailLibraryCall(static_cast<LibMemOp>(op), k);
           RunChecked(host);
           const std::string &after = host.fields[0].value;
           EXPECT_TRUE(after == s.text || after == clean.fields[0].value) << SimEscape(after.substr(0, 20));

@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "hostmem.h"
+#include "libtest.h"
 
-void RunChecked(SimHost &host, HostSlot msg) { RunCheckedThrough(TestEntry(), host, msg); }
+void RunChecked(SimHost &host, HostSlot msg) { RunCheckedThrough(LibraryEntry(), host, msg); }
 
 void RunCheckedThrough(BrantlecoveEntry entry, SimHost &host, HostSlot msg) {
-  TestEntry();  // loading a DLL takes heap blocks of its own
-  long live_before = HostLiveBlocks();
+  LibraryEntry();  // loading a DLL takes heap blocks of its own
+  long live_before = LiveBlocks();
   SimHostRun(host, entry, msg);
   for (const std::string &fault : host.faults) ADD_FAILURE() << "host saw: " << fault;
-  EXPECT_EQ(HostLiveBlocks(), live_before) << "blocks left alive";
+  EXPECT_EQ(LiveBlocks(), live_before) << "blocks left alive";
   if (static_cast<int16_t>(msg) != MsgEvaluate) {
     EXPECT_TRUE(host.log.empty()) << "message " << msg << " called the host";
     return;

@@ -4,16 +4,14 @@
 
 #include <string>
 
+#include "libtest.h"
 #include "simhost.h"
-
-// The linked-in entry natively; the DLL's export in the Windows build.
-BrantlecoveEntry TestEntry();
 
 // Runs one call and checks what must hold after every call: the host saw
 // no breach, no block was left alive, a message-1 call set its return value
 // exactly once, and a piece result came in a block of exactly length + 4.
 void RunChecked(SimHost &host, HostSlot msg = MsgEvaluate);
-// The same through an entry that wraps TestEntry().
+// The same through an entry that wraps LibraryEntry().
 void RunCheckedThrough(BrantlecoveEntry entry, SimHost &host, HostSlot msg = MsgEvaluate);
 
 const SimFetch kBothFetches[] = {SimFetch::ResizeGiven, SimFetch::ReplaceHandle};

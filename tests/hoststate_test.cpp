@@ -165,7 +165,7 @@ bool Fetched(const SimHost &host) {
 
 TEST(HostState, EveryCaseUnderEveryFloatingPointStateAndStack) {
   ReportFpTraps();
-  guard.entry = TestEntry();
+  guard.entry = LibraryEntry();
   const FpControl base = ReadFpControl();
   const std::vector<Case> cases = Cases();
   for (const FpState &state : kStates) {

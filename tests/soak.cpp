@@ -7,7 +7,7 @@
 #include <string>
 
 #include "harness.h"
-#include "hostmem.h"
+#include "libtest.h"
 #include "procmem.h"
 
 namespace {
@@ -50,7 +50,7 @@ std::string Outcome(const SimHost &host) {
 
 }  // namespace
 
-BrantlecoveEntry TestEntry();
+BrantlecoveEntry LibraryEntry();
 
 int main(int argc, char **argv) {
   const bool check_memory = argc > 1 && std::string(argv[1]) == "--check-memory";
@@ -67,7 +67,7 @@ int main(int argc, char **argv) {
                               : SimHostFor(field, sep, static_cast<double>(rng.Below(14)) - 5.0);
     host.fetch = rng.Below(2) == 0 ? SimFetch::ResizeGiven : SimFetch::ReplaceHandle;
     do {  // next-piece mode consumes the whole field
-      SimHostRun(host, TestEntry());
+      SimHostRun(host, LibraryEntry());
       faults += static_cast<long>(host.faults.size());
       digest.Add(Outcome(host));
       ++calls;
@@ -77,13 +77,13 @@ int main(int argc, char **argv) {
       std::printf("checkpoint %ld digest %016llx\n", next_checkpoint, static_cast<unsigned long long>(digest.h));
       std::fflush(stdout);
       if (next_checkpoint == kCheckpoint) {  // after warm-up, and after stdout has its buffer
-        blocks_start = HostLiveBlocks();
+        blocks_start = LiveBlocks();
         memory_start = ProcessMemoryBytes();
       }
       next_checkpoint += kCheckpoint;
     }
   }
-  long blocks_end = HostLiveBlocks(), memory_end = ProcessMemoryBytes();
+  long blocks_end = LiveBlocks(), memory_end = ProcessMemoryBytes();
   std::fprintf(stderr, "calls %ld, host faults %ld, live blocks %ld -> %ld, process memory %ld -> %ld KiB\n", calls,
                faults, blocks_start, blocks_end, memory_start / 1024, memory_end / 1024);
   // Process memory is only meaningful without a sanitizer's quarantine.

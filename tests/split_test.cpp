@@ -70,6 +70,16 @@ TEST(NextPiece, HandsOutThePieceAndKeepsTheRest) {
   }
 }
 
+// The usage example at the top of simhost.h, as written there.
+TEST(NextPiece, SimHostHeaderExample) {
+  SimHost host;
+  host.fields = {{"list", "a,b,c"}};
+  host.args = {SimText("list"), SimText(",")};
+  SimHostRun(host, LibraryEntry());
+  EXPECT_EQ(Show(OutcomeOf(host)), Show("a"));
+  EXPECT_EQ(host.fields[0].value, "b,c");
+}
+
 TEST(NextPiece, WritesTheRestBackInABlockOfItsExactSize) {
   for (SimFetch fetch : kBothFetches) {
     SCOPED_TRACE(FetchName(fetch));

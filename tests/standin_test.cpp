@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "kXPUtil_standin.h"
+#include "libtest.h"
 
 namespace {
 
 class StandIn : public ::testing::Test {
  protected:
   void TearDown() override {
-    XPStandInResetFaults();
+    ResetLibraryFaults();
     EXPECT_EQ(XPStandInLiveBlocks(), 0);
   }
 };
@@ -48,21 +49,21 @@ TEST_F(StandIn, MovesOnLastUnlockAndHandsOutANewHandleOnResize) {
 }
 
 TEST_F(StandIn, FailsTheKthCallOfAnOp) {
-  XPStandInFailAt(XPOpNew, 2);
+  FailLibraryCall(LibOpNew, 2);
   XPHandle a = NewXPHandle(4);
   EXPECT_EQ(NewXPHandle(4), nullptr);
   XPHandle b = NewXPHandle(4);
   EXPECT_NE(b, nullptr);
-  EXPECT_EQ(XPStandInCalls(XPOpNew), 3);
+  EXPECT_EQ(LibraryCalls(LibOpNew), 3);
 
-  XPStandInFailAt(XPOpLock, 1);
+  FailLibraryCall(LibOpLock, 1);
   EXPECT_EQ(LockXPHandle(a), nullptr);
   EXPECT_EQ(XPStandInLockCount(a), 0);
 
   unsigned char *p = static_cast<unsigned char *>(LockXPHandle(b));
   std::memcpy(p, "wxyz", 4);
   UnlockXPHandle(b);
-  XPStandInFailAt(XPOpResize, 1);
+  FailLibraryCall(LibOpResize, 1);
   XPHandle kept = b;
   EXPECT_EQ(ResizeXPHandle(&b, 2), 1);
   EXPECT_EQ(b, kept);

@@ -16,7 +16,8 @@
 
 namespace {
 
-const char kUsage[] = "usage: brantlecove-try [--dll PATH] TEXT SEPARATOR [PIECE]\n";
+const char *const kUsage = kCanLoadDll ? "usage: brantlecove-try [--dll PATH] TEXT SEPARATOR [PIECE]\n"
+                                         : "usage: brantlecove-try TEXT SEPARATOR [PIECE]\n";
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -80,7 +81,7 @@ int Usage() {
 int main(int argc, char **argv) {
   int first = 1;
   const char *dll = nullptr;
-  if (argc > 2 && std::strcmp(argv[1], "--dll") == 0) {
+  if (kCanLoadDll && argc > 2 && std::strcmp(argv[1], "--dll") == 0) {
     dll = argv[2];
     first = 3;
   }
@@ -96,7 +97,10 @@ int main(int argc, char **argv) {
     if (end == argv[first + 2] || *end != '\0') return Usage();
   }
 
-  BrantlecoveEntry entry = LoadEntry(dll);
+  BrantlecoveEntry entry = LinkedEntry();
+  if constexpr (kCanLoadDll) {
+    if (dll != nullptr) entry = DllEntry(dll);
+  }
   if (entry == nullptr) return 1;
 
   SimHost host = given == 3 ? SimHostFor(text, sep, piece) : SimHostFor(text, sep);

@@ -1,10 +1,10 @@
-#include "loaddll.h"
+#include "entry.h"
 
 #include <windows.h>
 
 #include <cstdio>
 
-BrantlecoveEntry SimLoadEntry(const char *dll_path) {
+BrantlecoveEntry DllEntry(const char *dll_path) {
   HMODULE dll = LoadLibraryA(dll_path);
   if (dll == nullptr) {
     std::fprintf(stderr, "cannot load %s (error %lu)\n", dll_path, GetLastError());

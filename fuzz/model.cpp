@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kXPUtil_standin.h"
+#include "libtest.h"
 
 namespace {
 
@@ -66,13 +66,13 @@ Expected Model(const Scenario &s) {
   if (name.empty() || name != s.field.name || static_cast<int16_t>(1 + s.ref_high_bits) == 0) return empty;
   std::string sep = TextArg(s, 1, 23);
   if (sep.empty()) return empty;
-  if ((s.field.reported_len >= 0 ? s.field.reported_len : static_cast<int32_t>(value.size())) == 0) return empty;
-  if (Fails(s, XPOpNew, 1) || Fails(s, XPOpLock, 1)) return empty;
+  if (s.field.reported_len.value_or(static_cast<int32_t>(value.size())) == 0) return empty;
+  if (Fails(s, LibOpNew, 1) || Fails(s, LibOpLock, 1)) return empty;
   if (s.field.len_word && *s.field.len_word < 0) return empty;
 
   // From here a piece needs a second block, except a next-piece call that
   // finds no separator and returns the fetched block itself.
-  bool second_block_fails = Fails(s, XPOpNew, 2) || Fails(s, XPOpLock, 2);
+  bool second_block_fails = Fails(s, LibOpNew, 2) || Fails(s, LibOpLock, 2);
   std::vector<std::string> pieces = Pieces(value, sep);
   if (n == 0) {
     if (pieces.size() == 1) return {SimResult::Piece, value, ""};

@@ -1,0 +1,20 @@
+// Where a program finds the entry: linked into it, or exported by a DLL
+// loaded by path, the way the host loads it.
+#ifndef BRANTLECOVE_ENTRY_H
+#define BRANTLECOVE_ENTRY_H
+
+#include "brantlecove.h"
+
+BrantlecoveEntry LinkedEntry();
+
+// Windows builds only. Loads the DLL (it stays loaded) and looks up its
+// export Brantlecove; null, after a message on stderr, when either fails.
+BrantlecoveEntry DllEntry(const char *dll_path);
+
+#if defined(_WIN32)
+inline constexpr bool kCanLoadDll = true;
+#else
+inline constexpr bool kCanLoadDll = false;
+#endif
+
+#endif

@@ -1,0 +1,3 @@
+#include "entry.h"
+
+BrantlecoveEntry LinkedEntry() { return Brantlecove; }

@@ -1,3 +1,0 @@
-#include "harness.h"
-
-BrantlecoveEntry TestEntry() { return Brantlecove; }

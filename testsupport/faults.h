@@ -1,0 +1,10 @@
+// Shared by the two back ends: whether the library's call of op, now
+// being made, is the one to fail. Counts the call.
+#ifndef BRANTLECOVE_FAULTS_H
+#define BRANTLECOVE_FAULTS_H
+
+#include "libtest.h"
+
+bool LibraryCallFails(LibMemOp op);
+
+#endif

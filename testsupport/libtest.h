@@ -1,0 +1,30 @@
+// The library as tests, the soak and the fuzzer see it: its entry, the
+// movable blocks alive in the process, and failures injected into the
+// library's own memory calls.
+//
+// Two back ends, chosen by the build like kXPUtil: natively the library's
+// calls of kXPUtil are rerouted at link time (ld --wrap); under Windows the
+// library DLL's imports of the global memory manager are rerouted when it
+// is loaded.
+#ifndef BRANTLECOVE_LIBTEST_H
+#define BRANTLECOVE_LIBTEST_H
+
+#include "brantlecove.h"
+
+// The entry under test: linked in natively, the export of brantlecove.dll
+// beside the program under Windows. The first call starts the block count.
+BrantlecoveEntry LibraryEntry();
+
+// Movable blocks alive in the process, counted from the first call of
+// LibraryEntry() or LiveBlocks() on.
+long LiveBlocks();
+
+enum LibMemOp { LibOpNew, LibOpResize, LibOpLock, LibOpCount };
+
+// Makes the library's k-th call of op from now on fail (k >= 1; 0 disarms).
+// The host's own calls never fail.
+void FailLibraryCall(LibMemOp op, int k);
+void ResetLibraryFaults();  // disarms all and zeroes the counts
+int LibraryCalls(LibMemOp op);  // the library's calls of op since the last reset
+
+#endif
