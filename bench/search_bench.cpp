@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "bench_texts.h"
-#include "brantlecove.h"
+#include "sepfinder.h"
 
 namespace {
 

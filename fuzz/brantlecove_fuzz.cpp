@@ -13,6 +13,7 @@
 #include "kXPUtil_standin.h"
 #include "libtest.h"
 #include "model.h"
+#include "sepfinder.h"
 #include "simhost.h"
 
 namespace {
@@ -93,12 +94,34 @@ const char *ResultName(SimResult r) {
   std::abort();
 }
 
+// Both search paths on the field's bytes and the separator as given, whole
+// and from every start of the first few, against the plain scan.
+void CheckSearchPaths(const std::string &text, const std::string &sep) {
+  if (sep.empty() || sep.size() > 64) return;
+  std::vector<unsigned char> t(text.begin(), text.end()), s(sep.begin(), sep.end());
+  for (SepPath path : {SepPath::Portable, SepPath::Sse2}) {
+    if (!SepPathAvailable(path)) continue;
+    SepFinder finder;
+    PrepareSepOn(&finder, s.data(), static_cast<int32_t>(s.size()), path);
+    for (size_t from = 0; from <= t.size() && from < 4; ++from) {
+      size_t want = text.find(sep, from);
+      const unsigned char *got = FindSep(finder, t.data() + from, static_cast<int32_t>(t.size() - from));
+      if ((got == nullptr ? std::string::npos : static_cast<size_t>(got - t.data())) != want) {
+        std::fprintf(stderr, "divergence: the %s search from %zu\n  text \"%s\"\n  separator \"%s\"\n",
+                     path == SepPath::Sse2 ? "SSE2" : "portable", from, SimEscape(text).c_str(), SimEscape(sep).c_str());
+        std::abort();
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzedDataProvider in(data, size);
   Scenario s = Decode(in);
   Expected want = Model(s);
+  if (s.args.size() >= 2) CheckSearchPaths(s.field.value, s.args[1].text);
 
   SimHost host;
   host.fields = {s.field};

@@ -7,111 +7,11 @@
 // leaves the field alone. Every failure ends in the empty result.
 #include "brantlecove.h"
 
-#include <bit>
 #include <climits>
 #include <cstring>
 
 #include "kXPUtil.h"
-
-namespace {
-
-// Short separators: a machine word of candidate starts at a time.
-typedef uintptr_t Word;
-constexpr Word kOnes = ~Word(0) / 0xFF;  // 0x0101...
-constexpr Word kLow7 = kOnes * 0x7F;
-
-Word LoadWord(const unsigned char *p) {
-  Word w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-// 0x80 in each byte of v that is zero, and nothing else.
-Word ZeroBytes(Word v) { return ~(((v & kLow7) + kLow7) | v | kLow7); }
-
-bool MiddleMatches(const unsigned char *at, const unsigned char *sep, int32_t len) {
-  return std::memcmp(at + 1, sep + 1, static_cast<size_t>(len - 2)) == 0;
-}
-
-// Tries each start whose first and last bytes both match.
-const unsigned char *FindShort(const unsigned char *text, int32_t len, const unsigned char *sep, int32_t sep_len) {
-  const size_t starts = static_cast<size_t>(len - sep_len) + 1;
-  const size_t last_offset = static_cast<size_t>(sep_len - 1);
-  const unsigned char first = sep[0], last = sep[sep_len - 1];
-  size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    // A zero byte in the combined difference marks a start whose first
-    // and last bytes match; the lowest is the leftmost.
-    const Word first_word = kOnes * first, last_word = kOnes * last;
-    for (; i + sizeof(Word) <= starts; i += sizeof(Word)) {
-      Word hits = ZeroBytes((LoadWord(text + i) ^ first_word) | (LoadWord(text + i + last_offset) ^ last_word));
-      for (; hits != 0; hits &= hits - 1) {
-        const unsigned char *at = text + i + static_cast<size_t>(std::countr_zero(hits)) / 8;
-        if (MiddleMatches(at, sep, sep_len)) return at;
-      }
-    }
-  }
-  for (; i < starts; ++i) {
-    const unsigned char *at = text + i;
-    if (at[0] == first && at[last_offset] == last && MiddleMatches(at, sep, sep_len)) return at;
-  }
-  return nullptr;
-}
-
-// Longer separators skip ahead on the window's last two bytes.
-unsigned PairHash(unsigned char a, unsigned char b) { return (static_cast<unsigned>(a) << 3 ^ b) & 0xFF; }
-
-// Smaller shifts are always safe, so very long separators just skip less.
-unsigned char Shift(int32_t shift) { return static_cast<unsigned char>(shift > 255 ? 255 : shift); }
-
-const unsigned char *FindLong(const SepFinder &finder, const unsigned char *text, int32_t len) {
-  const int32_t m = finder.len;
-  const unsigned char *sep = finder.bytes;
-  const unsigned char *last = text + (len - m);
-  const unsigned stride = finder.stride;
-  for (const unsigned char *p = text;;) {
-    // The common case, a last pair that occurs nowhere in the separator,
-    // has a fixed stride, so the processor runs ahead of the table loads.
-    unsigned shift;
-    while ((shift = finder.shift[PairHash(p[m - 2], p[m - 1])]) == stride) {
-      p += stride;
-      if (p > last) return nullptr;
-    }
-    if (shift == 0) {
-      if (p[0] == sep[0] && std::memcmp(p + 1, sep + 1, static_cast<size_t>(m - 1)) == 0) return p;
-      shift = finder.final_shift;
-    }
-    p += shift;
-    if (p > last) return nullptr;
-  }
-}
-
-}  // namespace
-
-void PrepareSep(SepFinder *finder, const unsigned char *sep, int32_t len) {
-  finder->bytes = sep;
-  finder->len = len;
-  if (len < kLongSep) return;
-  // A window whose last pair is the separator's pair ending at j may match
-  // after a shift of len - 1 - j; a later j gives a smaller shift and wins.
-  finder->stride = Shift(len - 1);
-  std::memset(finder->shift, finder->stride, sizeof finder->shift);
-  for (int32_t j = 1; j < len - 1; ++j) finder->shift[PairHash(sep[j - 1], sep[j])] = Shift(len - 1 - j);
-  unsigned last_pair = PairHash(sep[len - 2], sep[len - 1]);
-  finder->final_shift = finder->shift[last_pair];
-  finder->shift[last_pair] = 0;
-}
-
-// Every start is tried from left to right, except those that a window's
-// last bytes rule out: no shift passes a start that could match. A start
-// costs at most sep_len comparisons, and no byte outside the text is read.
-const unsigned char *FindSep(const SepFinder &finder, const unsigned char *text, int32_t len) {
-  const int32_t m = finder.len;
-  if (m > len) return nullptr;
-  if (m == 1) return static_cast<const unsigned char *>(std::memchr(text, finder.bytes[0], static_cast<size_t>(len)));
-  if (m < kLongSep) return FindShort(text, len, finder.bytes, m);
-  return FindLong(finder, text, len);
-}
+#include "sepfinder.h"
 
 namespace {
 
@@ -293,7 +193,7 @@ void Evaluate(HostCallback cb) {
 
 }  // namespace
 
-extern "C" void BRANTLECOVE_ENTRY Brantlecove(HostSlot msg, HostSlot, HostSlot, HostSlot, HostSlot, HostCallback cb) {
+extern "C" void BRANTLECOVE_ENTRY BRANTLECOVE_REALIGN Brantlecove(HostSlot msg, HostSlot, HostSlot, HostSlot, HostSlot, HostCallback cb) {
   if (static_cast<int16_t>(msg) != MsgEvaluate) return;
   Evaluate(cb);
 }

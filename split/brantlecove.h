@@ -17,6 +17,14 @@
 #define BRANTLECOVE_ENTRY
 #endif
 
+// 32-bit Windows promises the entry only a 4-byte-aligned stack; the
+// search's SSE2 code below it may keep 16-byte values there.
+#if defined(__GNUC__) && defined(__i386__)
+#define BRANTLECOVE_REALIGN __attribute__((force_align_arg_pointer))
+#else
+#define BRANTLECOVE_REALIGN
+#endif
+
 enum { MsgEvaluate = 1 };
 
 extern "C" void BRANTLECOVE_ENTRY Brantlecove(HostSlot msg, HostSlot reserved1, HostSlot reserved2,
@@ -24,23 +32,5 @@ extern "C" void BRANTLECOVE_ENTRY Brantlecove(HostSlot msg, HostSlot reserved1, 
 
 typedef void(BRANTLECOVE_ENTRY *BrantlecoveEntry)(HostSlot, HostSlot, HostSlot, HostSlot, HostSlot,
                                                   HostCallback);
-
-// A separator prepared for searching. It points at the separator's bytes;
-// from 4 bytes on it carries a skip table over hashes of a window's last
-// two bytes.
-enum { kLongSep = 4, SepHashSize = 256 };
-struct SepFinder {
-  const unsigned char *bytes;
-  int32_t len;
-  unsigned char stride;       // the shift for a pair the separator lacks
-  unsigned char final_shift;  // the shift after a candidate that failed
-  unsigned char shift[SepHashSize];  // 0 marks a candidate
-};
-
-void PrepareSep(SepFinder *finder, const unsigned char *sep, int32_t len);  // len >= 1
-
-// The leftmost occurrence of the separator among the len bytes at text, or
-// null. Byte-exact; never reads outside the text or the separator.
-const unsigned char *FindSep(const SepFinder &finder, const unsigned char *text, int32_t len);
 
 #endif

@@ -105,9 +105,18 @@ SimHost Count(double n) {
   return CountOf(bits);
 }
 
+// Long enough that the SSE2 search runs its full blocks and its tail.
+std::string LongText(const std::string &sep) { return std::string(100, 'x') + sep + std::string(37, 'y') + sep + "z"; }
+
 std::vector<Case> Cases() {
   const Outcome none = std::nullopt;
+  const std::string x100(100, 'x'), y37(37, 'y'), sep9 = "<-sep-9->", sep23 = "<-- separator of 23 -->";
   return {
+      {"next piece of a long field at ','", SimHostFor(LongText(","), ","), x100, y37 + ",z", true},
+      {"next piece of a long field at CR LF", SimHostFor(LongText("\r\n"), "\r\n"), x100, y37 + "\r\nz", true},
+      {"piece 2 of a long field, 9-byte separator", SimHostFor(LongText(sep9), sep9, 2), y37, LongText(sep9), true},
+      {"piece -1 of a long field, 23-byte separator", SimHostFor(LongText(sep23), sep23, -1), "z", LongText(sep23),
+       true},
       {"next piece of 'a,b,c'", SimHostFor("a,b,c", ","), "a", "b,c", true},
       {"next piece of ',abc'", SimHostFor(",abc", ","), "", "abc", true},
       {"next piece of 'abc'", SimHostFor("abc", ","), "abc", "", true},

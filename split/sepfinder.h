@@ -1,0 +1,40 @@
+// SepFinder: the separator search. A separator is prepared once per call,
+// then searched for from any position.
+//
+// Every path finds the leftmost occurrence, byte for byte, never reads a
+// byte outside the text or the separator, and compares at most the
+// separator's length per candidate start.
+#ifndef BRANTLECOVE_SEPFINDER_H
+#define BRANTLECOVE_SEPFINDER_H
+
+#include <cstdint>
+
+// Portable: memchr for one byte, a machine word of starts at a time for
+// two and three, a skip on a hash of each window's last two bytes from
+// kLongSep on. Sse2: sixteen starts at a time, filtered on the
+// separator's two rarest bytes, falling back to the portable search when
+// the filter passes too many candidates.
+enum class SepPath : unsigned char { Portable, Sse2 };
+
+enum { kLongSep = 4, SepHashSize = 256 };
+
+struct SepFinder {
+  const unsigned char *bytes;
+  int32_t len;
+  SepPath path;
+  int32_t rare_first, rare_second;  // offsets of the filter bytes, first < second
+  unsigned char stride;       // the skip for a pair the separator lacks
+  unsigned char final_shift;  // the skip after a candidate that failed
+  unsigned char shift[SepHashSize];  // 0 marks a candidate
+};
+
+// The fastest path this processor has. len >= 1.
+void PrepareSep(SepFinder *finder, const unsigned char *sep, int32_t len);
+// A chosen path, for tests and benchmarks; it must be available.
+void PrepareSepOn(SepFinder *finder, const unsigned char *sep, int32_t len, SepPath path);
+bool SepPathAvailable(SepPath path);
+
+// The leftmost occurrence of the separator among the len bytes at text, or null.
+const unsigned char *FindSep(const SepFinder &finder, const unsigned char *text, int32_t len);
+
+#endif

@@ -1,0 +1,142 @@
+// SepFinder's SSE2 path, for 32- and 64-bit x86. Every load lies wholly
+// inside the text: a host's block may end at the edge of a page, so the
+// last partial block is read as the sixteen bytes that end the text,
+// overlapping what was already searched.
+//
+// Only the functions marked SSE2_FN use SSE2; on 32-bit x86 they run only
+// once CpuHasSse2() has said so, and the rest of this file is plain code.
+#include <emmintrin.h>
+
+#include <atomic>
+#include <bit>
+
+#include "sepfinder_paths.h"
+
+#if defined(__GNUC__)
+#include <cpuid.h>
+#define SSE2_FN __attribute__((target("sse2")))
+#else
+#include <intrin.h>
+#define SSE2_FN
+#endif
+
+namespace {
+
+bool ProbeSse2() {
+#if defined(__x86_64__) || defined(_M_X64)
+  return true;
+#elif defined(__GNUC__)
+  unsigned a, b, c, d;
+  return __get_cpuid(1, &a, &b, &c, &d) && (d & bit_SSE2) != 0;
+#else
+  int regs[4];
+  __cpuid(regs, 1);
+  return (regs[3] & (1 << 26)) != 0;
+#endif
+}
+
+bool Matches(const unsigned char *at, const unsigned char *sep, int32_t len) {
+  for (int32_t i = 0; i < len; ++i)
+    if (at[i] != sep[i]) return false;
+  return true;
+}
+
+unsigned LowestBit(unsigned mask) { return static_cast<unsigned>(std::countr_zero(mask)); }
+
+SSE2_FN inline __m128i Load(const unsigned char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+
+SSE2_FN inline __m128i LoadAligned(const unsigned char *p) {
+  return _mm_load_si128(reinterpret_cast<const __m128i *>(p));
+}
+
+SSE2_FN inline unsigned Equal(__m128i block, __m128i needle) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, needle)));
+}
+
+SSE2_FN const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned char byte) {
+  if (len < 16) {
+    for (int32_t i = 0; i < len; ++i)
+      if (text[i] == byte) return text + i;
+    return nullptr;
+  }
+  const __m128i needle = _mm_set1_epi8(static_cast<char>(byte));
+  const unsigned char *const end = text + len;
+  if (unsigned mask = Equal(Load(text), needle)) return text + LowestBit(mask);
+  // From the first 16-byte boundary after the start, aligned, four blocks a step.
+  const unsigned char *p = text + (16 - (reinterpret_cast<uintptr_t>(text) & 15));
+  for (; end - p >= 64; p += 64) {
+    __m128i a = _mm_cmpeq_epi8(LoadAligned(p), needle), b = _mm_cmpeq_epi8(LoadAligned(p + 16), needle);
+    __m128i c = _mm_cmpeq_epi8(LoadAligned(p + 32), needle), d = _mm_cmpeq_epi8(LoadAligned(p + 48), needle);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) continue;
+    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(a))) return p + LowestBit(mask);
+    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(b))) return p + 16 + LowestBit(mask);
+    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(c))) return p + 32 + LowestBit(mask);
+    return p + 48 + LowestBit(static_cast<unsigned>(_mm_movemask_epi8(d)));
+  }
+  for (; end - p >= 16; p += 16)
+    if (unsigned mask = Equal(LoadAligned(p), needle)) return p + LowestBit(mask);
+  if (p == end) return nullptr;
+  // The bytes from p on are the last end - p of the final sixteen.
+  unsigned mask = Equal(Load(end - 16), needle) >> (16 - (end - p));
+  return mask != 0 ? p + LowestBit(mask) : nullptr;
+}
+
+// Candidates the filter may pass before the search gives the rest of the
+// text to the skip search: a few to begin with, then one per 32 starts.
+int32_t CandidateBudget(int32_t start) { return 16 + start / 32; }
+
+// Starts s..s+15 whose two filter bytes match, as a bit mask.
+SSE2_FN inline unsigned Candidates(const unsigned char *at, int32_t first, int32_t second, __m128i a, __m128i b) {
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(Load(at + first), a), _mm_cmpeq_epi8(Load(at + second), b))));
+}
+
+SSE2_FN const unsigned char *FindFiltered(const SepFinder &finder, const unsigned char *text, int32_t len) {
+  const unsigned char *const sep = finder.bytes;
+  const int32_t m = finder.len, last = len - m;  // the last start
+  const int32_t first = finder.rare_first, second = finder.rare_second;
+  const __m128i a = _mm_set1_epi8(static_cast<char>(sep[first])), b = _mm_set1_epi8(static_cast<char>(sep[second]));
+  int32_t checked = 0;
+  int32_t s = 0;
+  for (; s <= last - 15; s += 16) {
+    for (unsigned mask = Candidates(text + s, first, second, a, b); mask != 0; mask &= mask - 1) {
+      const int32_t at = s + static_cast<int32_t>(LowestBit(mask));
+      if (Matches(text + at, sep, m)) return text + at;
+      if (++checked > CandidateBudget(s)) {
+        if (at == last) return nullptr;
+        return FindSepPortable(finder, text + at + 1, len - at - 1);
+      }
+    }
+  }
+  if (s > last) return nullptr;
+  if (last >= 15) {
+    // The last sixteen starts, overlapping; those before s were searched.
+    const int32_t base = last - 15;
+    for (unsigned mask = Candidates(text + base, first, second, a, b) >> (s - base); mask != 0; mask &= mask - 1) {
+      const int32_t at = s + static_cast<int32_t>(LowestBit(mask));
+      if (Matches(text + at, sep, m)) return text + at;
+    }
+    return nullptr;
+  }
+  for (; s <= last; ++s)
+    if (text[s + first] == sep[first] && text[s + second] == sep[second] && Matches(text + s, sep, m)) return text + s;
+  return nullptr;
+}
+
+}  // namespace
+
+bool CpuHasSse2() {
+  // A fact about the processor, found on first use and the same ever after.
+  static std::atomic<signed char> known{-1};
+  signed char has = known.load(std::memory_order_relaxed);
+  if (has < 0) {
+    has = ProbeSse2() ? 1 : 0;
+    known.store(has, std::memory_order_relaxed);
+  }
+  return has != 0;
+}
+
+const unsigned char *FindSepSse2(const SepFinder &finder, const unsigned char *text, int32_t len) {
+  if (finder.len == 1) return FindByte(text, len, finder.bytes[0]);
+  return FindFiltered(finder, text, len);
+}
