@@ -175,14 +175,31 @@ fuzz() {
 }
 
 bench() {
-  need cmake make g++ libbenchmark-dev gnuplot-nox
+  need "${base_packages[@]}" libbenchmark-dev libhyperscan-dev pkg-config gnuplot-nox wine wine32:i386
+  echo "== building the benchmarks, natively and as the DLL is built for Wine"
   configure build/bench -DBRANTLECOVE_BENCH=ON
-  cmake --build build/bench -j "$jobs" --target brantlecove_bench
+  cmake --build build/bench -j "$jobs" --target search_table brantlecove_bench >/dev/null
+  configure build/win32-bench "${cross[@]}" -DBRANTLECOVE_BENCH=ON
+  cmake --build build/win32-bench -j "$jobs" --target search_table wine_calls brantlecove >/dev/null
+  wine_env
+  local out=bench/results
+  mkdir -p "$out"
+  echo "== the search under Wine, the i686 build (a few minutes)"
+  (cd build/win32-bench/bin && wine ./search_table.exe) >"$out/search-wine.md"
+  echo "== whole calls through the DLL under Wine"
+  (cd build/win32-bench/bin && wine ./wine_calls.exe) >"$out/calls-wine.md"
+  echo "== the search, native x86-64 (a few minutes)"
+  build/bench/search_table >"$out/search-native.md"
+  echo "== whole calls and scaling, native (Google Benchmark)"
   build/bench/brantlecove_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-    --benchmark_format=json --benchmark_out=build/bench/results.json \
-    --benchmark_out_format=json >/dev/null
-  mkdir -p bench/results
-  /usr/bin/python3 bench/report.py build/bench/results.json bench/results | tee bench/results/report.md
+    --benchmark_out=build/bench/results.json --benchmark_out_format=json >&2
+  /usr/bin/python3 bench/report.py build/bench/results.json "$out" >"$out/report.md"
+  echo "== summary"
+  for table in search-wine search-native; do
+    echo "$table:"
+    grep '^- at most' "$out/$table.md" | sed 's/^/  /'
+  done
+  echo "rewrote $out/: search-wine.md, calls-wine.md, search-native.md, report.md, scaling.csv, scaling.png"
 }
 
 usage() {

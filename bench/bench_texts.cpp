@@ -18,6 +18,17 @@ std::string Letters(Rng &rng, size_t size) {
   return s;
 }
 
+// Fields of 3 to 12 letters, ", " or "," between them, CRLF every 6 fields.
+std::string Csv(Rng &rng, size_t size) {
+  std::string s;
+  for (unsigned field = 0; s.size() < size; ++field) {
+    s += Letters(rng, 3 + rng.Below(10));
+    s += field % 6 == 5 ? "\r\n" : rng.Below(2) ? "," : ", ";
+  }
+  s.resize(size);
+  return s;
+}
+
 // Puts sep at the very end, replacing the tail.
 void EndWith(std::string &text, const std::string &sep) {
   if (text.size() >= sep.size()) text.replace(text.size() - sep.size(), sep.size(), sep);
@@ -25,23 +36,27 @@ void EndWith(std::string &text, const std::string &sep) {
 
 }  // namespace
 
-const char *ScenarioName(Scenario scenario) {
-  switch (scenario) {
+const char *TextClassName(TextClass c) {
+  switch (c) {
     case kAtEnd: return "at_end";
     case kNoMatch: return "no_match";
-    case kFirstFreq: return "first_byte_frequent";
+    case kCsv: return "csv";
+    case kFirstFreq: return "first_byte_every_2nd";
+    case kFirstEvery4: return "first_byte_every_4th";
     case kNearMiss: return "near_misses";
     case kPeriodic: return "periodic";
     default: return "?";
   }
 }
 
-BenchText MakeText(Scenario scenario, size_t size, size_t sep_len) {
+bool IsAdversarial(TextClass c) { return c != kAtEnd && c != kNoMatch && c != kCsv; }
+
+BenchText MakeText(TextClass c, size_t size, size_t sep_len) {
   Rng rng;
   BenchText t;
   // Digits never occur in the letters, so the only match is the one placed.
   for (size_t i = 0; i < sep_len; ++i) t.sep += static_cast<char>('0' + i % 10);
-  switch (scenario) {
+  switch (c) {
     case kAtEnd:
       t.text = Letters(rng, size);
       EndWith(t.text, t.sep);
@@ -49,9 +64,14 @@ BenchText MakeText(Scenario scenario, size_t size, size_t sep_len) {
     case kNoMatch:
       t.text = Letters(rng, size);
       break;
+    case kCsv:
+      t.text = Csv(rng, size);
+      EndWith(t.text, t.sep);
+      break;
     case kFirstFreq:
+    case kFirstEvery4:
       t.text = Letters(rng, size);
-      for (size_t i = 0; i < size; i += 2) t.text[i] = '0';
+      for (size_t i = 0; i < size; i += c == kFirstFreq ? 2 : 4) t.text[i] = '0';
       EndWith(t.text, t.sep);
       break;
     case kNearMiss: {

@@ -1,10 +1,11 @@
-"""Turns the benchmark's JSON into ratio tables, a scaling CSV and its plot.
+"""Turns the native call benchmark's JSON into ratio tables, a scaling CSV and its plot.
 
 usage: report.py BENCH.json OUT_DIR
 """
 import collections
 import csv
 import json
+import math
 import os
 import subprocess
 import sys
@@ -42,29 +43,6 @@ def size_name(n):
     return f"{n} B"
 
 
-def search_table(times):
-    impls = ["FindSep", "string_view", "horspool"]
-    rows = collections.defaultdict(dict)
-    for key, t in times.items():
-        if key[0] == "search":
-            _, scenario, impl, size, sep_len = key
-            rows[(scenario, int(sep_len), int(size))][impl] = t
-    print("## Search: time as a ratio to glibc memmem (lower is faster)\n")
-    print("| text | separator | size | memmem | " + " | ".join(impls) + " |")
-    print("|---|---|---|---|" + "---|" * len(impls))
-    worst = {1: 0.0, 2: 0.0}
-    for (scenario, sep_len, size), r in sorted(rows.items()):
-        base = r["memmem"]
-        ratios = [r[i] / base for i in impls]
-        print(f"| {scenario} | {sep_len} | {size_name(size)} | {base * 1e6:.2f} us | "
-              + " | ".join(f"{x:.2f}x" for x in ratios) + " |")
-        if size >= 4096:
-            bucket = 1 if sep_len == 1 else 2
-            worst[bucket] = max(worst[bucket], ratios[0])
-    print(f"\nWorst FindSep ratio on texts of 4 KiB and more: 1-byte separator {worst[1]:.2f}x (target 1.2x), "
-          f"longer separators {worst[2]:.2f}x (target 2x)\n")
-
-
 def call_table(times):
     sizes = sorted({int(k[2]) for k in times if k[0] == "call"})
     print("## One call through the simulated host, as a ratio to memmem + memmove of the rest\n")
@@ -82,33 +60,51 @@ def call_table(times):
     print()
 
 
-def scaling(times, counters, out_dir):
+def exponent(sizes, seconds):
+    """The least-squares slope of log(time) against log(size)."""
+    xs = [math.log(n) for n in sizes]
+    ys = [math.log(t) for t in seconds]
+    mx, my = sum(xs) / len(xs), sum(ys) / len(ys)
+    return sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sum((x - mx) ** 2 for x in xs)
+
+
+def scaling(times, counters, out_dir, machine):
     sizes = sorted({int(k[2]) for k in times if k[0] == "scaling"})
     csv_path = os.path.join(out_dir, "scaling.csv")
     print("## Handing out every piece of a field (pieces of 1000 bytes)\n")
     print("| field | pieces | next-piece total | piece-N total |")
     print("|---|---|---|---|")
+    nxt_all, pn_all = [], []
     with open(csv_path, "w", newline="") as f:
         w = csv.writer(f)
         w.writerow(["field_bytes", "pieces", "next_piece_seconds", "piece_n_seconds"])
         for n in sizes:
             nxt = times[("scaling", "next_piece", str(n))]
             pn = times[("scaling", "piece_n", str(n))]
+            nxt_all.append(nxt)
+            pn_all.append(pn)
             pieces = int(counters[("scaling", "next_piece", str(n))])
             w.writerow([n, pieces, f"{nxt:.6g}", f"{pn:.6g}"])
             print(f"| {size_name(n)} | {pieces} | {nxt * 1e3:.3f} ms | {pn * 1e3:.3f} ms |")
-    print()
+    big = [i for i, n in enumerate(sizes) if n >= 64 << 10]
+    print(f"\nFrom 64 KiB up the time grows as size^{exponent([sizes[i] for i in big], [nxt_all[i] for i in big]):.2f} "
+          f"in next-piece mode and size^{exponent([sizes[i] for i in big], [pn_all[i] for i in big]):.2f} in piece-N "
+          "mode (least squares on log-log).\n")
     png = os.path.join(out_dir, "scaling.png")
+    ticks = ", ".join(f"'{size_name(n)}' {n}" for n in sizes)
     script = f"""
 set terminal pngcairo size 800,500
 set output '{png}'
 set datafile separator ','
-set logscale xy
+set logscale x 2
+set logscale y 10
 set key top left
-set xlabel 'field size (bytes)'
-set ylabel 'seconds to hand out every piece'
+set title "Time to hand out every piece of a field, pieces of 1000 bytes\\n{machine}"
+set xlabel 'field size'
+set ylabel 'seconds'
+set xtics ({ticks})
+set format y '%.0e'
 set grid
-set format y '%g'
 plot '{csv_path}' using 1:3 skip 1 with linespoints title 'next-piece mode', \\
      '{csv_path}' using 1:4 skip 1 with linespoints title 'piece-N mode (N = 1..P)'
 """
@@ -131,11 +127,11 @@ def main():
     context, times, counters = load(sys.argv[1])
     out_dir = sys.argv[2]
     os.makedirs(out_dir, exist_ok=True)
-    print(f"machine: {cpu_model()}, {context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz, "
+    machine = f"{cpu_model()}, {context.get('num_cpus')} CPUs"
+    print(f"machine: {machine} at {context.get('mhz_per_cpu')} MHz, "
           f"{context.get('date')}; each figure the median of {context.get('repetitions', 1) or 1} runs\n")
-    search_table(times)
     call_table(times)
-    scaling(times, counters, out_dir)
+    scaling(times, counters, out_dir, machine)
 
 
 if __name__ == "__main__":

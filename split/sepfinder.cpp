@@ -101,8 +101,8 @@ constexpr std::array<unsigned char, 256> kByteFrequency = [] {
   return f;
 }();
 
-// The two rarest bytes' offsets, far apart on ties, so the filter's two
-// loads rarely both pass.
+// The two rarest bytes' offsets, rarest first, far apart on ties, so the
+// filter's two loads rarely both pass.
 void ChooseFilterBytes(SepFinder *finder) {
   const unsigned char *sep = finder->bytes;
   const int32_t m = finder->len;
@@ -117,8 +117,8 @@ void ChooseFilterBytes(SepFinder *finder) {
       b = i;
   }
   if (b < 0) b = a;  // a 1-byte separator filters on its one byte
-  finder->rare_first = a < b ? a : b;
-  finder->rare_second = a < b ? b : a;
+  finder->rare_first = a;
+  finder->rare_second = b;
 }
 
 void PrepareSkips(SepFinder *finder) {
@@ -138,6 +138,7 @@ void PrepareSkips(SepFinder *finder) {
 
 const unsigned char *FindSepPortable(const SepFinder &finder, const unsigned char *text, int32_t len) {
   const int32_t m = finder.len;
+  if (m > len) return nullptr;
   if (m == 1) return static_cast<const unsigned char *>(std::memchr(text, finder.bytes[0], static_cast<size_t>(len)));
   if (m < kLongSep) return FindShort(text, len, finder.bytes, m);
   return FindLong(finder, text, len);

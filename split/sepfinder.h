@@ -22,7 +22,7 @@ struct SepFinder {
   const unsigned char *bytes;
   int32_t len;
   SepPath path;
-  int32_t rare_first, rare_second;  // offsets of the filter bytes, first < second
+  int32_t rare_first, rare_second;  // offsets of the filter bytes: the rarest, then the next rarest
   unsigned char stride;       // the skip for a pair the separator lacks
   unsigned char final_shift;  // the skip after a candidate that failed
   unsigned char shift[SepHashSize];  // 0 marks a candidate

@@ -4,7 +4,7 @@
 
 #include "sepfinder.h"
 
-// The portable search, which the SSE2 one falls back on. len >= finder.len.
+// The portable search, which the SSE2 one falls back on.
 const unsigned char *FindSepPortable(const SepFinder &finder, const unsigned char *text, int32_t len);
 
 // Provided by the build's SIMD file: whether this processor runs the SSE2

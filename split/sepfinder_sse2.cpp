@@ -3,37 +3,15 @@
 // last partial block is read as the sixteen bytes that end the text,
 // overlapping what was already searched.
 //
-// Only the functions marked SSE2_FN use SSE2; on 32-bit x86 they run only
-// once CpuHasSse2() has said so, and the rest of this file is plain code.
+// On 32-bit x86 this file is compiled for SSE2 and runs only once
+// CpuHasSse2() (sepfinder_cpuid.cpp, compiled without it) has said so. It
+// includes no header with inline functions of its own for that reason: an
+// SSE2 copy of one could be the copy the linker keeps.
 #include <emmintrin.h>
-
-#include <atomic>
-#include <bit>
 
 #include "sepfinder_paths.h"
 
-#if defined(__GNUC__)
-#include <cpuid.h>
-#define SSE2_FN __attribute__((target("sse2")))
-#else
-#include <intrin.h>
-#define SSE2_FN
-#endif
-
 namespace {
-
-bool ProbeSse2() {
-#if defined(__x86_64__) || defined(_M_X64)
-  return true;
-#elif defined(__GNUC__)
-  unsigned a, b, c, d;
-  return __get_cpuid(1, &a, &b, &c, &d) && (d & bit_SSE2) != 0;
-#else
-  int regs[4];
-  __cpuid(regs, 1);
-  return (regs[3] & (1 << 26)) != 0;
-#endif
-}
 
 bool Matches(const unsigned char *at, const unsigned char *sep, int32_t len) {
   for (int32_t i = 0; i < len; ++i)
@@ -41,19 +19,27 @@ bool Matches(const unsigned char *at, const unsigned char *sep, int32_t len) {
   return true;
 }
 
-unsigned LowestBit(unsigned mask) { return static_cast<unsigned>(std::countr_zero(mask)); }
+unsigned LowestBit(unsigned mask) {  // mask != 0
+#if defined(_MSC_VER)
+  unsigned long at;
+  _BitScanForward(&at, mask);
+  return at;
+#else
+  return static_cast<unsigned>(__builtin_ctz(mask));
+#endif
+}
 
-SSE2_FN inline __m128i Load(const unsigned char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+inline __m128i Load(const unsigned char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
 
-SSE2_FN inline __m128i LoadAligned(const unsigned char *p) {
+inline __m128i LoadAligned(const unsigned char *p) {
   return _mm_load_si128(reinterpret_cast<const __m128i *>(p));
 }
 
-SSE2_FN inline unsigned Equal(__m128i block, __m128i needle) {
+inline unsigned Equal(__m128i block, __m128i needle) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, needle)));
 }
 
-SSE2_FN const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned char byte) {
+const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned char byte) {
   if (len < 16) {
     for (int32_t i = 0; i < len; ++i)
       if (text[i] == byte) return text + i;
@@ -85,29 +71,61 @@ SSE2_FN const unsigned char *FindByte(const unsigned char *text, int32_t len, un
 // text to the skip search: a few to begin with, then one per 32 starts.
 int32_t CandidateBudget(int32_t start) { return 16 + start / 32; }
 
-// Starts s..s+15 whose two filter bytes match, as a bit mask.
-SSE2_FN inline unsigned Candidates(const unsigned char *at, int32_t first, int32_t second, __m128i a, __m128i b) {
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(Load(at + first), a), _mm_cmpeq_epi8(Load(at + second), b))));
+// Starts at..at+15 whose two filter bytes match: 0xFF in each such byte.
+inline __m128i CandidateBytes(const unsigned char *at, int32_t first, int32_t second, __m128i a, __m128i b) {
+  return _mm_and_si128(_mm_cmpeq_epi8(Load(at + first), a), _mm_cmpeq_epi8(Load(at + second), b));
 }
 
-SSE2_FN const unsigned char *FindFiltered(const SepFinder &finder, const unsigned char *text, int32_t len) {
+inline unsigned Candidates(const unsigned char *at, int32_t first, int32_t second, __m128i a, __m128i b) {
+  return static_cast<unsigned>(_mm_movemask_epi8(CandidateBytes(at, first, second, a, b)));
+}
+
+const unsigned char *FindFiltered(const SepFinder &finder, const unsigned char *text, int32_t len) {
   const unsigned char *const sep = finder.bytes;
   const int32_t m = finder.len, last = len - m;  // the last start
   const int32_t first = finder.rare_first, second = finder.rare_second;
   const __m128i a = _mm_set1_epi8(static_cast<char>(sep[first])), b = _mm_set1_epi8(static_cast<char>(sep[second]));
   int32_t checked = 0;
   int32_t s = 0;
-  for (; s <= last - 15; s += 16) {
-    for (unsigned mask = Candidates(text + s, first, second, a, b); mask != 0; mask &= mask - 1) {
+  // Tries the candidates among starts s..s+15 in order; false, with
+  // *found set, when the search is over.
+  auto verify = [&](unsigned mask, const unsigned char **found) {
+    for (; mask != 0; mask &= mask - 1) {
       const int32_t at = s + static_cast<int32_t>(LowestBit(mask));
-      if (Matches(text + at, sep, m)) return text + at;
+      if (Matches(text + at, sep, m)) {
+        *found = text + at;
+        return false;
+      }
       if (++checked > CandidateBudget(s)) {
-        if (at == last) return nullptr;
-        return FindSepPortable(finder, text + at + 1, len - at - 1);
+        *found = FindSepPortable(finder, text + at + 1, len - at - 1);
+        return false;
       }
     }
+    return true;
+  };
+  const unsigned char *found = nullptr;
+  // One by one up to the start whose rarest byte is 16-byte aligned.
+  const int32_t head = static_cast<int32_t>((16 - (reinterpret_cast<uintptr_t>(text + first) & 15)) & 15);
+  for (; s < head && s <= last; ++s)
+    if (text[s + first] == sep[first] && text[s + second] == sep[second] && Matches(text + s, sep, m)) return text + s;
+  // Four blocks a step. The rarest byte's loads are aligned and come first;
+  // the other byte is looked at only in steps where the rarest occurs.
+  while (s <= last - 63) {
+    const unsigned char *p = text + s;
+    __m128i r0 = _mm_cmpeq_epi8(LoadAligned(p + first), a), r1 = _mm_cmpeq_epi8(LoadAligned(p + first + 16), a);
+    __m128i r2 = _mm_cmpeq_epi8(LoadAligned(p + first + 32), a), r3 = _mm_cmpeq_epi8(LoadAligned(p + first + 48), a);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(r0, r1), _mm_or_si128(r2, r3))) == 0) {
+      s += 64;
+      continue;
+    }
+    const __m128i blocks[4] = {r0, r1, r2, r3};
+    for (int i = 0; i < 4; ++i, s += 16) {
+      __m128i both = _mm_and_si128(blocks[i], _mm_cmpeq_epi8(Load(p + 16 * i + second), b));
+      if (!verify(static_cast<unsigned>(_mm_movemask_epi8(both)), &found)) return found;
+    }
   }
+  for (; s <= last - 15; s += 16)
+    if (!verify(Candidates(text + s, first, second, a, b), &found)) return found;
   if (s > last) return nullptr;
   if (last >= 15) {
     // The last sixteen starts, overlapping; those before s were searched.
@@ -124,17 +142,6 @@ SSE2_FN const unsigned char *FindFiltered(const SepFinder &finder, const unsigne
 }
 
 }  // namespace
-
-bool CpuHasSse2() {
-  // A fact about the processor, found on first use and the same ever after.
-  static std::atomic<signed char> known{-1};
-  signed char has = known.load(std::memory_order_relaxed);
-  if (has < 0) {
-    has = ProbeSse2() ? 1 : 0;
-    known.store(has, std::memory_order_relaxed);
-  }
-  return has != 0;
-}
 
 const unsigned char *FindSepSse2(const SepFinder &finder, const unsigned char *text, int32_t len) {
   if (finder.len == 1) return FindByte(text, len, finder.bytes[0]);

@@ -164,4 +164,23 @@ TEST(FindSep, FilterFloodHandsOverAndStillFindsTheMatch) {
   }
 }
 
+// The filter floods exactly at the last start, so the skip search is
+// handed fewer bytes than the separator; it must not read them. The text
+// ends on a page's last byte, which also aligns the rarest byte's loads.
+TEST(FindSep, FilterFloodAtTheLastStartReadsNothingMore) {
+  if (!SepPathAvailable(SepPath::Sse2)) GTEST_SKIP() << "no SSE2 path on this processor";
+  GuardedPage g = MapGuardedPage();
+  for (size_t m : {3u, 4u, 9u}) {
+    const std::string sep = "#" + std::string(m - 2, 'e') + "#";  // filters on its two '#'
+    // Starts 0..15 all pass the filter and fail; then one more, the last start.
+    std::string text(31 + m, 'x');
+    text.replace(0, 15 + m, 15 + m, '#');
+    text[31] = text[30 + m] = '#';
+    unsigned char *at = g.page + g.size - text.size();
+    std::memcpy(at, text.data(), text.size());
+    EXPECT_EQ(SearchAt(at, text.size(), sep, SepPath::Sse2), PlainScan(text, sep)) << m;
+  }
+  UnmapGuardedPage(g);
+}
+
 }  // namespace

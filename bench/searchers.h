@@ -1,0 +1,31 @@
+// The searches the benchmark compares, each answering with the offset of
+// the leftmost match or -1. Peers differ by platform (searchers_glibc.cpp,
+// searchers_msvcrt.cpp); ours and the read pass are the same everywhere.
+#ifndef BRANTLECOVE_BENCH_SEARCHERS_H
+#define BRANTLECOVE_BENCH_SEARCHERS_H
+
+#include <string>
+#include <vector>
+
+struct Searcher {
+  const char *name;
+  bool one_byte_only;
+  bool targeted;  // counts as a peer for the targets (Hyperscan, on AVX2, is only reported)
+  // Called once per row, outside the timing, for what a searcher builds
+  // from the separator ahead of time (Hyperscan's database).
+  void *(*prepare)(const std::string &sep);
+  long (*search)(void *prepared, const std::string &text, const std::string &sep);
+  void (*release)(void *prepared);
+};
+
+std::vector<Searcher> Peers();
+
+// The library's search on its best path and on the portable one.
+long OursBest(void *, const std::string &text, const std::string &sep);
+long OursPortable(void *, const std::string &text, const std::string &sep);
+
+// Loads and compares every 16-byte block of the text once: no exact
+// search can do less. Returns a value that depends on every block.
+long ReadPass(void *, const std::string &text, const std::string &sep);
+
+#endif

@@ -1,0 +1,72 @@
+// Whole calls through the real DLL under Wine, beside the copies the host
+// itself must make for such a call, timed in the same process.
+//
+// usage: wine_calls [PATH-TO-DLL]   (default: brantlecove.dll beside it)
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "entry.h"
+#include "simhost.h"
+#include "timing.h"
+
+namespace {
+
+std::string SizeName(size_t n) {
+  if (n >= (1 << 20)) return std::to_string(n >> 20) + " MiB";
+  return std::to_string(n >> 10) + " KiB";
+}
+
+// What any host does for a next-piece call: the field into a movable
+// block, then the piece and the rest out of it.
+void HostCopies(const std::string &field, std::string &piece, std::string &rest) {
+  const size_t half = field.size() / 2;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, field.size() + 4);
+  char *p = static_cast<char *>(GlobalLock(block));
+  std::memcpy(p + 4, field.data(), field.size());
+  GlobalUnlock(block);
+  p = static_cast<char *>(GlobalLock(block));
+  piece.assign(p + 4, half);
+  rest.assign(p + 4 + half + 1, field.size() - half - 1);
+  GlobalUnlock(block);
+  GlobalFree(block);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  BrantlecoveEntry entry = DllEntry(argc > 1 ? argv[1] : "brantlecove.dll");
+  if (entry == nullptr) return 1;
+  std::printf("Whole calls through the DLL's export, on a field whose one separator (',') lies halfway; the median "
+              "of %d runs. The host's copies are the field into a movable block and the piece and the rest out of "
+              "it, which any host makes; the simulated host adds its own call log and checks.\n\n",
+              kRepetitions);
+  std::printf("| field | host's copies | next-piece call | piece-N call (N = 2) | next-piece / copies |\n");
+  std::printf("|---|---|---|---|---|\n");
+  for (size_t size : {size_t{1} << 10, size_t{64} << 10, size_t{1} << 20, size_t{16} << 20}) {
+    std::fprintf(stderr, "\r  calls: field of %s", SizeName(size).c_str());
+    std::string field(size, 'x');
+    field[size / 2] = ',';
+    std::string piece, rest;
+    double copies = MedianSeconds([&] { HostCopies(field, piece, rest); });
+
+    SimHost next = SimHostFor(field, ",");
+    double refill = MedianSeconds([&] { next.fields[0].value.assign(field); });
+    double next_call = MedianSeconds([&] {
+      next.fields[0].value.assign(field);
+      SimHostRun(next, entry);
+    }) - refill;
+    if (next.piece.size() != size / 2 || !next.faults.empty()) return std::fprintf(stderr, "\nwrong next piece\n"), 1;
+
+    SimHost nth = SimHostFor(field, ",", 2);
+    double piece_call = MedianSeconds([&] { SimHostRun(nth, entry); });
+    if (nth.piece.size() != size - size / 2 - 1) return std::fprintf(stderr, "\nwrong piece 2\n"), 1;
+
+    std::printf("| %s | %.2f us | %.2f us | %.2f us | %.2fx |\n", SizeName(size).c_str(), copies * 1e6,
+                next_call * 1e6, piece_call * 1e6, next_call / copies);
+  }
+  std::fprintf(stderr, "\n");
+  return 0;
+}
