@@ -173,8 +173,7 @@ TEST(FindSep, FilterFloodAtTheLastStartReadsNothingMore) {
   for (size_t m : {3u, 4u, 9u}) {
     const std::string sep = "#" + std::string(m - 2, 'e') + "#";  // filters on its two '#'
     // Starts 0..15 all pass the filter and fail; then one more, the last start.
-    std::string text(31 + m, 'x');
-    text.replace(0, 15 + m, 15 + m, '#');
+    std::string text = std::string(15 + m, '#') + std::string(16, 'x');
     text[31] = text[30 + m] = '#';
     unsigned char *at = g.page + g.size - text.size();
     std::memcpy(at, text.data(), text.size());
