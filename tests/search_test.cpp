@@ -171,7 +171,8 @@ TEST(FindSep, FilterFloodAtTheLastStartReadsNothingMore) {
   if (!SepPathAvailable(SepPath::Sse2)) GTEST_SKIP() << "no SSE2 path on this processor";
   GuardedPage g = MapGuardedPage();
   for (size_t m : {3u, 4u, 9u}) {
-    const std::string sep = "#" + std::string(m - 2, 'e') + "#";  // filters on its two '#'
+    std::string sep(m, 'e');
+    sep.front() = sep.back() = '#';  // the filter looks at the two '#'
     // Starts 0..15 all pass the filter and fail; then one more, the last start.
     std::string text = std::string(15 + m, '#') + std::string(16, 'x');
     text[31] = text[30 + m] = '#';
