@@ -3,7 +3,7 @@
 # ./build.sh test     builds everything and runs every test (native, then under Wine)
 # ./build.sh bench    builds and runs the benchmarks
 # ./build.sh fuzz [seconds]   runs the fuzzer
-set -euo pipefail
+set -eEuo pipefail
 cd "$(dirname "$0")"
 root=$PWD
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -72,6 +72,8 @@ wine_env() {
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$root/build/wine"
   # Make the prefix once, before tests start in parallel.
   [[ -f $WINEPREFIX/system.reg ]] || { wineboot -i >/dev/null 2>&1 || true; wineserver -w; }
+  # A server kept between programs starts each in milliseconds, not a second.
+  wineserver -p30
 }
 
 base_packages=(cmake make g++ g++-mingw-w64-i686 python3)
@@ -118,30 +120,52 @@ reproducibility_test() {
   /usr/bin/python3 tests/release_test.py dist "$other/build/dist"
 }
 
+# Runs ctest in a build folder, showing its output; the number of tests
+# passed goes to the named variable.
+run_ctest() {
+  local dir=$1 var=$2 log
+  log=$dir/ctest.log
+  shift 2
+  (cd "$dir" && ctest --output-on-failure "$@") | tee "$log"
+  printf -v "$var" %s "$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)/\1/p' "$log")"
+}
+
 run_tests() {
   need "${base_packages[@]}" googletest libgtest-dev wine wine32:i386 python3-pefile
   local opts=(-DBRANTLECOVE_TESTS=ON -DBRANTLECOVE_WERROR=ON)
-  echo "== the product, built twice and compared"
+  local stage native_count wine_count fuzz_runs release_line
+  trap 'echo "test: FAILED in stage: $stage"' ERR
+  stage="release"
+  echo "== the release, built twice and compared"
   product >/dev/null
-  reproducibility_test
+  reproducibility_test | tee build/release-test.log
+  release_line=$(tail -1 build/release-test.log)
+
+  stage="native tests"
   echo "== native tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
   configure build/test "${opts[@]}" -DBRANTLECOVE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
   cmake --build build/test -j "$jobs"
-  (cd build/test && ctest --output-on-failure -j "$jobs")
+  run_ctest build/test native_count -j "$jobs"
 
+  stage="fuzzing"
   echo "== fuzzing for a minute (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)"
   need clang-14 libclang-rt-14-dev
   configure_fuzz
   cmake --build build/fuzz -j "$jobs"
-  (cd build/fuzz && ctest --output-on-failure)
+  run_ctest build/fuzz fuzz_count -V
+  fuzz_runs=$(sed -n 's/.*stat::number_of_executed_units: *\([0-9]*\).*/\1/p' build/fuzz/ctest.log | tail -1)
 
+  stage="Windows tests under Wine"
   echo "== Windows tests under Wine"
   configure build/reference "${opts[@]}"
   cmake --build build/reference -j "$jobs" --target soak brantlecove-try
   configure build/win32 "${cross[@]}" "${opts[@]}" -DBRANTLECOVE_NATIVE_SOAK="$root/build/reference/tests/soak"
   cmake --build build/win32 -j "$jobs"
   wine_env
-  (cd build/win32 && ctest --output-on-failure -j "$jobs")
+  run_ctest build/win32 wine_count -j "$jobs"
+  trap - ERR
+  echo "test: all passed: release ${release_line#release: }; $native_count native tests;" \
+    "fuzzing ${fuzz_runs:-?} executions, no crashes; $wine_count Windows tests under Wine"
 }
 
 configure_fuzz() {

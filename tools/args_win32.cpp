@@ -1,0 +1,19 @@
+#include <windows.h>
+#include <shellapi.h>
+
+#include "args.h"
+
+std::vector<std::string> Utf8Args(int, char **) {
+  int count = 0;
+  wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  for (int i = 1; wide != nullptr && i < count; ++i) {
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string arg(static_cast<size_t>(bytes > 0 ? bytes : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), bytes, nullptr, nullptr);
+    arg.resize(arg.size() - 1);  // the NUL the conversion counts
+    args.push_back(arg);
+  }
+  LocalFree(wide);
+  return args;
+}
