@@ -72,8 +72,11 @@ wine_env() {
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$root/build/wine"
   # Make the prefix once, before tests start in parallel.
   [[ -f $WINEPREFIX/system.reg ]] || { wineboot -i >/dev/null 2>&1 || true; wineserver -w; }
-  # A server kept between programs starts each in milliseconds, not a second.
-  wineserver -p30
+  # A server kept between programs starts each in milliseconds, not a
+  # second. It and Wine's helper processes start here, away from ctest's
+  # pipes, which they would otherwise hold open long after a test ends.
+  wineserver -p30 </dev/null >/dev/null 2>&1
+  wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 }
 
 base_packages=(cmake make g++ g++-mingw-w64-i686 python3)

@@ -55,24 +55,37 @@ int main(int argc, char **argv) {
         long want = static_cast<long>(t.text.find(t.sep));
         if (want == static_cast<long>(std::string::npos)) want = -1;
         Row row{cls, sep_len, size, 0, 0, {}};
-        row.read_pass = MedianSeconds([&] { volatile long v = ReadPass(nullptr, t.text, t.sep); (void)v; });
         if (OursBest(nullptr, t.text, t.sep) != want) {
           std::fprintf(stderr, "wrong result from our search: %s, %zu, %zu\n", TextClassName(cls), sep_len, size);
           return 1;
         }
-        row.ours = MedianSeconds([&] { volatile long v = OursBest(nullptr, t.text, t.sep); (void)v; });
+        // The read pass, ours, then each peer that applies, timed in turns.
+        std::vector<TimedOp> ops = {[&] { volatile long v = ReadPass(nullptr, t.text, t.sep); (void)v; },
+                                    [&] { volatile long v = OursBest(nullptr, t.text, t.sep); (void)v; }};
+        std::vector<void *> prepared;
+        std::vector<int> slot;  // which op times each peer, or -1
         for (const Searcher &p : peers) {
+          prepared.push_back(p.prepare ? p.prepare(t.sep) : nullptr);
           if (p.one_byte_only && sep_len != 1) {
-            row.peers.push_back(0);
+            slot.push_back(-1);
             continue;
           }
-          void *prepared = p.prepare ? p.prepare(t.sep) : nullptr;
-          if (p.search(prepared, t.text, t.sep) != want) {
+          if (p.search(prepared.back(), t.text, t.sep) != want) {
             std::fprintf(stderr, "%s gave a wrong result: %s, %zu, %zu\n", p.name, TextClassName(cls), sep_len, size);
             return 1;
           }
-          row.peers.push_back(MedianSeconds([&] { volatile long v = p.search(prepared, t.text, t.sep); (void)v; }));
-          if (p.release) p.release(prepared);
+          slot.push_back(static_cast<int>(ops.size()));
+          ops.push_back([&, i = prepared.size() - 1, search = p.search] {
+            volatile long v = search(prepared[i], t.text, t.sep);
+            (void)v;
+          });
+        }
+        std::vector<double> seconds = MedianSeconds(ops);
+        row.read_pass = seconds[0];
+        row.ours = seconds[1];
+        for (size_t i = 0; i < peers.size(); ++i) {
+          row.peers.push_back(slot[i] < 0 ? 0 : seconds[static_cast<size_t>(slot[i])]);
+          if (peers[i].release) peers[i].release(prepared[i]);
         }
         rows.push_back(row);
         std::fprintf(stderr, "\r  search rows: %zu of %zu", ++done, total);

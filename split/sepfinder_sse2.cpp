@@ -71,9 +71,18 @@ const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned c
 // text to the skip search: a few to begin with, then one per 32 starts.
 int32_t CandidateBudget(int32_t start) { return 16 + start / 32; }
 
+// Steps of 64 starts in which the rarest byte may occur before the search
+// tests both filter bytes in every step: about one in eight.
+int32_t BusyBudget(int32_t start) { return 8 + start / 512; }
+
 // Starts at..at+15 whose two filter bytes match: 0xFF in each such byte.
 inline __m128i CandidateBytes(const unsigned char *at, int32_t first, int32_t second, __m128i a, __m128i b) {
   return _mm_and_si128(_mm_cmpeq_epi8(Load(at + first), a), _mm_cmpeq_epi8(Load(at + second), b));
+}
+
+// The same when at + first is 16-byte aligned.
+inline __m128i AlignedCandidateBytes(const unsigned char *at, int32_t first, int32_t second, __m128i a, __m128i b) {
+  return _mm_and_si128(_mm_cmpeq_epi8(LoadAligned(at + first), a), _mm_cmpeq_epi8(Load(at + second), b));
 }
 
 inline unsigned Candidates(const unsigned char *at, int32_t first, int32_t second, __m128i a, __m128i b) {
@@ -109,8 +118,10 @@ const unsigned char *FindFiltered(const SepFinder &finder, const unsigned char *
   for (; s < head && s <= last; ++s)
     if (text[s + first] == sep[first] && text[s + second] == sep[second] && Matches(text + s, sep, m)) return text + s;
   // Four blocks a step. The rarest byte's loads are aligned and come first;
-  // the other byte is looked at only in steps where the rarest occurs.
-  while (s <= last - 63) {
+  // the other byte is looked at only in steps where the rarest occurs, until
+  // it occurs in most steps: then both bytes are tested before the branch.
+  int32_t busy = 0;
+  for (; s <= last - 63 && busy <= BusyBudget(s); ) {
     const unsigned char *p = text + s;
     __m128i r0 = _mm_cmpeq_epi8(LoadAligned(p + first), a), r1 = _mm_cmpeq_epi8(LoadAligned(p + first + 16), a);
     __m128i r2 = _mm_cmpeq_epi8(LoadAligned(p + first + 32), a), r3 = _mm_cmpeq_epi8(LoadAligned(p + first + 48), a);
@@ -118,11 +129,24 @@ const unsigned char *FindFiltered(const SepFinder &finder, const unsigned char *
       s += 64;
       continue;
     }
+    ++busy;
     const __m128i blocks[4] = {r0, r1, r2, r3};
     for (int i = 0; i < 4; ++i, s += 16) {
       __m128i both = _mm_and_si128(blocks[i], _mm_cmpeq_epi8(Load(p + 16 * i + second), b));
       if (!verify(static_cast<unsigned>(_mm_movemask_epi8(both)), &found)) return found;
     }
+  }
+  while (s <= last - 63) {
+    const unsigned char *p = text + s;
+    __m128i c0 = AlignedCandidateBytes(p, first, second, a, b), c1 = AlignedCandidateBytes(p + 16, first, second, a, b);
+    __m128i c2 = AlignedCandidateBytes(p + 32, first, second, a, b), c3 = AlignedCandidateBytes(p + 48, first, second, a, b);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(c0, c1), _mm_or_si128(c2, c3))) == 0) {
+      s += 64;
+      continue;
+    }
+    const __m128i blocks[4] = {c0, c1, c2, c3};
+    for (int i = 0; i < 4; ++i, s += 16)
+      if (!verify(static_cast<unsigned>(_mm_movemask_epi8(blocks[i])), &found)) return found;
   }
   for (; s <= last - 15; s += 16)
     if (!verify(Candidates(text + s, first, second, a, b), &found)) return found;
