@@ -20,6 +20,13 @@ struct Searcher {
 
 std::vector<Searcher> Peers();
 
+// Peers on every platform: the C library's memchr (one byte) and
+// std::string_view::find, with nothing to prepare or release.
+long PeerMemchr(void *, const std::string &text, const std::string &sep);
+long PeerStringView(void *, const std::string &text, const std::string &sep);
+void *NoPreparation(const std::string &sep);
+void NothingToRelease(void *prepared);
+
 // The library's search on its best path and on the portable one.
 long OursBest(void *, const std::string &text, const std::string &sep);
 long OursPortable(void *, const std::string &text, const std::string &sep);

@@ -4,28 +4,14 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <string_view>
 
 #include "searchers.h"
 
 namespace {
 
-void *Nothing(const std::string &) { return nullptr; }
-void Keep(void *) {}
-
 long Memmem(void *, const std::string &text, const std::string &sep) {
   const void *m = memmem(text.data(), text.size(), sep.data(), sep.size());
   return m ? static_cast<const char *>(m) - text.data() : -1;
-}
-
-long Memchr(void *, const std::string &text, const std::string &sep) {
-  const void *m = std::memchr(text.data(), sep[0], text.size());
-  return m ? static_cast<const char *>(m) - text.data() : -1;
-}
-
-long StringView(void *, const std::string &text, const std::string &sep) {
-  size_t at = std::string_view(text).find(sep);
-  return at == std::string_view::npos ? -1 : static_cast<long>(at);
 }
 
 long Horspool(void *, const std::string &text, const std::string &sep) {
@@ -74,10 +60,10 @@ void HsRelease(void *prepared) {
 
 std::vector<Searcher> Peers() {
   return {
-      {"memmem", false, true, Nothing, Memmem, Keep},
-      {"memchr", true, true, Nothing, Memchr, Keep},
-      {"string_view", false, true, Nothing, StringView, Keep},
-      {"horspool", false, true, Nothing, Horspool, Keep},
+      {"memmem", false, true, NoPreparation, Memmem, NothingToRelease},
+      {"memchr", true, true, NoPreparation, PeerMemchr, NothingToRelease},
+      {"string_view", false, true, NoPreparation, PeerStringView, NothingToRelease},
+      {"horspool", false, true, NoPreparation, Horspool, NothingToRelease},
       {"hyperscan", false, false, HsPrepare, HsSearch, HsRelease},
   };
 }
