@@ -155,8 +155,10 @@ run_tests() {
   need clang-14 libclang-rt-14-dev
   configure_fuzz
   cmake --build build/fuzz -j "$jobs"
-  run_ctest build/fuzz fuzz_count -V
+  # The fuzzer's progress stays in the log; a failure shows its tail.
+  (cd build/fuzz && ctest --output-on-failure -V >ctest.log 2>&1) || { tail -60 build/fuzz/ctest.log; false; }
   fuzz_runs=$(sed -n 's/.*stat::number_of_executed_units: *\([0-9]*\).*/\1/p' build/fuzz/ctest.log | tail -1)
+  echo "fuzzing: ${fuzz_runs:-?} executions, no crashes (log in build/fuzz/ctest.log)"
 
   stage="Windows tests under Wine"
   echo "== Windows tests under Wine"
