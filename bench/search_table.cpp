@@ -39,7 +39,7 @@ bool Targeted(const Row &r) { return r.size >= (64 << 10) && r.size <= (1 << 20)
 
 int main(int argc, char **argv) {
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-  std::vector<Searcher> peers = {{"ours, portable path", false, true, nullptr, OursPortable, nullptr}};
+  std::vector<Searcher> peers = {{"ours, portable path", false, true, NoPreparation, OursPortable, NothingToRelease}};
   for (const Searcher &s : Peers()) peers.push_back(s);
 
   std::vector<Row> rows;
@@ -65,7 +65,7 @@ int main(int argc, char **argv) {
         std::vector<void *> prepared;
         std::vector<int> slot;  // which op times each peer, or -1
         for (const Searcher &p : peers) {
-          prepared.push_back(p.prepare ? p.prepare(t.sep) : nullptr);
+          prepared.push_back(p.prepare(t.sep));
           if (p.one_byte_only && sep_len != 1) {
             slot.push_back(-1);
             continue;
@@ -85,7 +85,7 @@ int main(int argc, char **argv) {
         row.ours = seconds[1];
         for (size_t i = 0; i < peers.size(); ++i) {
           row.peers.push_back(slot[i] < 0 ? 0 : seconds[static_cast<size_t>(slot[i])]);
-          if (peers[i].release) peers[i].release(prepared[i]);
+          peers[i].release(prepared[i]);
         }
         rows.push_back(row);
         std::fprintf(stderr, "\r  search rows: %zu of %zu", ++done, total);

@@ -7,7 +7,7 @@
 //   SimHost host;
 //   host.fields = {{"list", "a,b,c"}};
 //   host.args = {SimText("list"), SimText(",")};
-//   SimHostRun(host, Brantlecove);   // host.piece "a", host.fields[0].value "b,c" 
+//   SimHostRun(host, Brantlecove);   // host.piece "a", host.fields[0].value "b,c"
 #ifndef BRANTLECOVE_SIMHOST_H
 #define BRANTLECOVE_SIMHOST_H
 

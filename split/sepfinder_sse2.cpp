@@ -75,18 +75,16 @@ int32_t CandidateBudget(int32_t start) { return 16 + start / 32; }
 // tests both filter bytes in every step: about one in eight.
 int32_t BusyBudget(int32_t start) { return 8 + start / 512; }
 
-// Starts at..at+15 whose two filter bytes match: 0xFF in each such byte.
-inline __m128i CandidateBytes(const unsigned char *at, int32_t first, int32_t second, __m128i a, __m128i b) {
-  return _mm_and_si128(_mm_cmpeq_epi8(Load(at + first), a), _mm_cmpeq_epi8(Load(at + second), b));
-}
-
-// The same when at + first is 16-byte aligned.
+// Starts at..at+15 whose two filter bytes match, 0xFF in each such byte,
+// when at + first is 16-byte aligned.
 inline __m128i AlignedCandidateBytes(const unsigned char *at, int32_t first, int32_t second, __m128i a, __m128i b) {
   return _mm_and_si128(_mm_cmpeq_epi8(LoadAligned(at + first), a), _mm_cmpeq_epi8(Load(at + second), b));
 }
 
+// The same as a bit mask, at any alignment.
 inline unsigned Candidates(const unsigned char *at, int32_t first, int32_t second, __m128i a, __m128i b) {
-  return static_cast<unsigned>(_mm_movemask_epi8(CandidateBytes(at, first, second, a, b)));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(Load(at + first), a), _mm_cmpeq_epi8(Load(at + second), b))));
 }
 
 const unsigned char *FindFiltered(const SepFinder &finder, const unsigned char *text, int32_t len) {
@@ -112,11 +110,15 @@ const unsigned char *FindFiltered(const SepFinder &finder, const unsigned char *
     }
     return true;
   };
+  // One start, without SIMD.
+  auto matches_at = [&](int32_t at) {
+    return text[at + first] == sep[first] && text[at + second] == sep[second] && Matches(text + at, sep, m);
+  };
   const unsigned char *found = nullptr;
   // One by one up to the start whose rarest byte is 16-byte aligned.
   const int32_t head = static_cast<int32_t>((16 - (reinterpret_cast<uintptr_t>(text + first) & 15)) & 15);
   for (; s < head && s <= last; ++s)
-    if (text[s + first] == sep[first] && text[s + second] == sep[second] && Matches(text + s, sep, m)) return text + s;
+    if (matches_at(s)) return text + s;
   // Four blocks a step. The rarest byte's loads are aligned and come first;
   // the other byte is looked at only in steps where the rarest occurs, until
   // it occurs in most steps: then both bytes are tested before the branch.
@@ -161,7 +163,7 @@ const unsigned char *FindFiltered(const SepFinder &finder, const unsigned char *
     return nullptr;
   }
   for (; s <= last; ++s)
-    if (text[s + first] == sep[first] && text[s + second] == sep[second] && Matches(text + s, sep, m)) return text + s;
+    if (matches_at(s)) return text + s;
   return nullptr;
 }
 

@@ -4,7 +4,6 @@
 // usual, raise nothing, leave no flag pending and hand the control word,
 // MXCSR and stack pointer back as it found them.
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,11 +98,7 @@ SimHost CountOf(uint64_t bits) {
   return host;
 }
 
-SimHost Count(double n) {
-  uint64_t bits;
-  std::memcpy(&bits, &n, sizeof bits);
-  return CountOf(bits);
-}
+SimHost Count(double n) { return CountOf(SimNumber(n).number_bits); }
 
 // Long enough that the SSE2 search runs its full blocks and its tail.
 std::string LongText(const std::string &sep) { return std::string(100, 'x') + sep + std::string(37, 'y') + sep + "z"; }

@@ -17,21 +17,11 @@ int32_t __wrap_ResizeXPHandle(XPHandle *handle, int32_t size);
 void *__wrap_LockXPHandle(XPHandle handle);
 }
 
-namespace {
-
-// A failed call still has to be a valid one.
-void CheckHandle(XPHandle handle, const char *what) {
-  if (XPStandInIsBlock(handle)) return;
-  std::fprintf(stderr, "movable-block stand-in: %s of an unknown handle (%p)\n", what, handle);
-  std::abort();
-}
-
-}  // namespace
-
 XPHandle __wrap_NewXPHandle(int32_t size) { return LibraryCallFails(LibOpNew) ? nullptr : __real_NewXPHandle(size); }
 
+// A failed call must still be a valid one: XPStandInLockCount aborts on an
+// unknown handle.
 int32_t __wrap_ResizeXPHandle(XPHandle *handle, int32_t size) {
-  CheckHandle(*handle, "resize");
   if (XPStandInLockCount(*handle) > 0) {
     std::fprintf(stderr, "movable-block stand-in: resize of a locked block (%p)\n", *handle);
     std::abort();
@@ -40,7 +30,7 @@ int32_t __wrap_ResizeXPHandle(XPHandle *handle, int32_t size) {
 }
 
 void *__wrap_LockXPHandle(XPHandle handle) {
-  CheckHandle(handle, "lock");
+  XPStandInLockCount(handle);
   return LibraryCallFails(LibOpLock) ? nullptr : __real_LockXPHandle(handle);
 }
 
