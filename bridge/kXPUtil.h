@@ -30,6 +30,10 @@ void *LockXPHandle(XPHandle handle);
 int32_t UnlockXPHandle(XPHandle handle);
 // Frees the block even while it is locked.
 void DisposeXPHandle(XPHandle handle);
+// The block's size in bytes, locked or not: what a length word must fit
+// in. 0 when the handle names no block; a size past INT32_MAX reads as
+// INT32_MAX.
+int32_t SizeXPHandle(XPHandle handle);
 
 }  // extern "C"
 

@@ -141,3 +141,5 @@ int32_t UnlockXPHandle(XPHandle handle) {
 }
 
 void DisposeXPHandle(XPHandle handle) { XPStandInFree(handle); }
+
+int32_t SizeXPHandle(XPHandle handle) { return XPStandInSize(handle); }

@@ -1,6 +1,6 @@
 // Fuzz target: decodes its input into a whole call (field bytes, arguments,
 // message, a failing allocation, resize or lock, the host's way of handing
-// the field over), runs it through the simulated host, and holds the
+// the field over, and the shape of its block), runs it through the simulated host, and holds the
 // outcome to the reference model and the handle accounting.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -50,6 +50,41 @@ std::string FieldBytes(FuzzedDataProvider &in) {
   return bytes;
 }
 
+// How the host's block departs from the value's length + 4: its size, and
+// its length word, which a real host keeps inside the block.
+struct BlockShape {
+  int size_kind;  // -1: as the value needs; 0: exact; 1: slack; 2: smaller than a length word
+  int32_t size_arg;
+  int word_kind;  // 0: negative; 1: past the block's end; 2: inside it; 3: INT32_MAX
+  int32_t word_arg;
+};
+
+BlockShape DecodeBlockShape(FuzzedDataProvider &in) {
+  if (in.ConsumeIntegralInRange(0, 31) != 0) return {-1, 0, 0, 0};
+  BlockShape shape;
+  shape.size_kind = in.ConsumeIntegralInRange(0, 2);
+  shape.size_arg = in.ConsumeIntegralInRange(0, 64);
+  shape.word_kind = in.ConsumeIntegralInRange(0, 3);
+  shape.word_arg = in.ConsumeIntegral<int32_t>();
+  return shape;
+}
+
+void ApplyBlockShape(const BlockShape &shape, const std::string &sep, SimField *field) {
+  if (shape.size_kind < 0) return;
+  const int32_t exact = static_cast<int32_t>(field->value.size()) + 4;
+  const int32_t block = shape.size_kind == 2 ? shape.size_arg % 4 : exact + (shape.size_kind == 1 ? shape.size_arg : 0);
+  field->block_size = block;
+  // Slack of the separator's bytes shows any read of it in the outcome.
+  field->slack_fill = sep.empty() ? ',' : sep[0];
+  const uint32_t arg = static_cast<uint32_t>(shape.word_arg);
+  switch (shape.word_kind) {
+    case 0: field->len_word = static_cast<int32_t>(arg | 0x80000000u); break;
+    case 1: field->len_word = block - 4 + 1 + static_cast<int32_t>(arg % 4096); break;
+    case 2: field->len_word = block >= 4 ? static_cast<int32_t>(arg % static_cast<uint32_t>(block - 3)) : 0; break;
+    default: field->len_word = INT32_MAX; break;
+  }
+}
+
 Scenario Decode(FuzzedDataProvider &in) {
   Scenario s;
   uint16_t high = in.ConsumeIntegral<uint16_t>();
@@ -66,9 +101,10 @@ Scenario Decode(FuzzedDataProvider &in) {
   if (name_kind == 3) name = std::string(200, 'n'), s.field.name = name.substr(0, 127);
   std::string sep = in.ConsumeRandomLengthString(30);
   if (in.ConsumeIntegralInRange(0, 15) == 0) s.field.reported_len = in.ConsumeIntegralInRange(0, 9);
-  if (in.ConsumeIntegralInRange(0, 31) == 0) s.field.len_word = in.ConsumeIntegralInRange(INT32_MIN, -1);
+  BlockShape shape = DecodeBlockShape(in);
   double piece = PieceNumber(in);
   s.field.value = in.ConsumeBool() ? FieldBytes(in) : in.ConsumeRemainingBytesAsString();
+  ApplyBlockShape(shape, sep, &s.field);
 
   std::vector<SimArg> args = {SimText(name), SimText(sep), SimNumber(piece), SimNumber(1)};
   s.args.assign(args.begin(), args.begin() + count);
@@ -139,7 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (host.result != want.result || host.piece != want.piece) Diverged(s, host, want, "wrong result");
   if (host.fields[0].value != want.field_after) Diverged(s, host, want, "wrong field");
   if (host.result_sets != (want.result == SimResult::None ? 0 : 1)) Diverged(s, host, want, "result set more than once");
-  if (host.result == SimResult::Piece && host.result_block != static_cast<int32_t>(host.piece.size()) + 4)
-    Diverged(s, host, want, "result block not length + 4");
+  const int32_t exact = static_cast<int32_t>(host.piece.size()) + 4;
+  if (host.result == SimResult::Piece && host.result_block != exact && host.result_block != exact + host.fetch_slack)
+    Diverged(s, host, want, "result block neither length + 4 nor the host's own");
   return 0;
 }

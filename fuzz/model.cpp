@@ -68,16 +68,23 @@ Expected Model(const Scenario &s) {
   if (sep.empty()) return empty;
   if (s.field.reported_len.value_or(static_cast<int32_t>(value.size())) == 0) return empty;
   if (Fails(s, LibOpNew, 1) || Fails(s, LibOpLock, 1)) return empty;
-  if (s.field.len_word && *s.field.len_word < 0) return empty;
+  // The text is what the fetched block's length word covers, and it must
+  // lie inside the block.
+  const int32_t block = s.field.block_size.value_or(static_cast<int32_t>(value.size()) + 4);
+  const int32_t len = s.field.len_word.value_or(static_cast<int32_t>(value.size()));
+  if (block < 4 || len < 0 || len > block - 4) return empty;
+  std::string held = value.substr(0, static_cast<size_t>(block - 4));
+  held.resize(static_cast<size_t>(block - 4), s.field.slack_fill);
+  const std::string text = held.substr(0, static_cast<size_t>(len));
 
   // From here a piece needs a second block, except a next-piece call that
   // finds no separator and returns the fetched block itself.
   bool second_block_fails = Fails(s, LibOpNew, 2) || Fails(s, LibOpLock, 2);
-  std::vector<std::string> pieces = Pieces(value, sep);
+  std::vector<std::string> pieces = Pieces(text, sep);
   if (n == 0) {
-    if (pieces.size() == 1) return {SimResult::Piece, value, ""};
+    if (pieces.size() == 1) return {SimResult::Piece, text, ""};
     if (second_block_fails) return empty;
-    return {SimResult::Piece, pieces[0], value.substr(pieces[0].size() + sep.size())};
+    return {SimResult::Piece, pieces[0], text.substr(pieces[0].size() + sep.size())};
   }
 
   int64_t p = static_cast<int64_t>(pieces.size());

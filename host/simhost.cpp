@@ -69,10 +69,17 @@ std::string ReadHandleText(XPHandle handle, int32_t len) {
   return bytes;
 }
 
-void WriteHandleText(XPHandle handle, const std::string &bytes) {
+// The field's value as the fetch hands it over, in a block of size bytes.
+void WriteFetchedText(XPHandle handle, const SimField &field, int32_t size) {
   unsigned char *block = static_cast<unsigned char *>(HostLockBlock(handle));
-  SetXPTextLen(block, static_cast<int32_t>(bytes.size()));
-  std::memcpy(block + XPTextHeader, bytes.data(), bytes.size());
+  if (block == nullptr) return;  // Windows discards a block resized to 0
+  if (size >= XPTextHeader) {
+    size_t room = static_cast<size_t>(size - XPTextHeader);
+    size_t kept = field.value.size() < room ? field.value.size() : room;
+    SetXPTextLen(block, field.len_word.value_or(static_cast<int32_t>(field.value.size())));
+    std::memcpy(block + XPTextHeader, field.value.data(), kept);
+    std::memset(block + XPTextHeader + kept, field.slack_fill, room - kept);
+  }
   HostUnlockBlock(handle);
 }
 
@@ -130,10 +137,10 @@ HostSlot GetFldRef(HostSlot name_slot) {
 }
 
 void FetchHandle(SimField *field, XPHandle *var) {
-  int32_t len = CheckHandleText(*var, "handle to fill");
-  if (len < 0) return;
-  if (len != 0 || HostBlockSize(*var) != XPTextHeader) Fault("handle to fill is not an empty 4-byte handle text");
-  int32_t size = static_cast<int32_t>(field->value.size()) + XPTextHeader;
+  int32_t given = CheckHandleText(*var, "handle to fill");
+  if (given < 0) return;
+  if (given != 0 || HostBlockSize(*var) != XPTextHeader) Fault("handle to fill is not an empty 4-byte handle text");
+  int32_t size = field->block_size.value_or(static_cast<int32_t>(field->value.size()) + XPTextHeader);
   if (active->fetch == SimFetch::ResizeGiven) {
     XPHandle resized = HostReallocBlock(*var, size);
     if (resized == nullptr) {
@@ -146,11 +153,9 @@ void FetchHandle(SimField *field, XPHandle *var) {
     HostFreeBlock(*var);  // the library's block is now the host's to free
     *var = fresh;
   }
-  WriteHandleText(*var, field->value);
-  if (field->len_word) {
-    SetXPTextLen(HostLockBlock(*var), *field->len_word);
-    HostUnlockBlock(*var);
-  }
+  WriteFetchedText(*var, *field, size);
+  int32_t len = field->len_word.value_or(static_cast<int32_t>(field->value.size()));
+  active->fetch_slack = len >= 0 && len <= size - XPTextHeader ? size - XPTextHeader - len : 0;
 }
 
 HostSlot GetFldVal(HostSlot ref_slot, HostSlot type_slot, HostSlot len, HostSlot dst_slot) {
@@ -202,6 +207,7 @@ HostSlot SetFldVal(HostSlot ref_slot, HostSlot type_slot, HostSlot src_slot) {
     field->value = std::move(value);
     field->reported_len.reset();
     field->len_word.reset();
+    field->block_size.reset();
     active->field_block = block;
   }
   return 0;
@@ -268,6 +274,7 @@ void SimHostRun(SimHost &host, BrantlecoveEntry entry, HostSlot msg) {
   host.result_block = -1;
   host.result_sets = 0;
   host.field_block = -1;
+  host.fetch_slack = 0;
   host.log.clear();
   host.faults.clear();
   SimHost *outer = active;

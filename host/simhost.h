@@ -35,8 +35,15 @@ struct SimField {
   std::string value;      // any bytes, 0 included
   std::optional<int32_t> reported_len = std::nullopt;  // what a TypeLength fetch answers, if not the value's length
   // The length word a TypeHandle fetch writes in place of the value's
-  // length; a real host never sends a negative one.
+  // length; a real host never sends one that is negative or runs past its
+  // block.
   std::optional<int32_t> len_word = std::nullopt;
+  // The size of the block a TypeHandle fetch hands over, if not the value's
+  // length + 4. A larger block holds slack_fill after the value; a smaller
+  // one holds as much of the value as fits (below 4 bytes, not even the
+  // length word).
+  std::optional<int32_t> block_size = std::nullopt;
+  char slack_fill = ',';
 };
 
 // How a TypeHandle fetch hands the field's value over: by resizing the
@@ -59,6 +66,7 @@ struct SimHost {
   int32_t result_block = -1;     // size of the piece result's block
   int result_sets = 0;
   int32_t field_block = -1;      // size of the last block written into a field
+  int32_t fetch_slack = 0;       // bytes after the text in the block the last fetch handed over
   std::vector<std::string> log;  // one line per host call, in order
   std::vector<std::string> faults;  // protocol breaches seen
 };

@@ -96,15 +96,17 @@ bool FetchField(FieldRef ref, FieldText *field, HostCallback cb) {
     DisposeXPHandle(field->handle);
     return false;
   }
-  field->len = GetXPTextLen(block);
-  field->bytes = XPTextBytes(block);
-  // No host should send a negative length, but taking one would copy and
-  // move beyond the block, inside the host's process.
-  if (field->len < 0) {
+  // Only what the block holds is the field's: a length word that is
+  // negative or runs past the block would have us read, copy and move the
+  // host's other memory.
+  int32_t size = SizeXPHandle(field->handle);
+  field->len = size < XPTextHeader ? -1 : GetXPTextLen(block);
+  if (field->len < 0 || field->len > size - XPTextHeader) {
     UnlockXPHandle(field->handle);
     DisposeXPHandle(field->handle);
     return false;
   }
+  field->bytes = XPTextBytes(block);
   return true;
 }
 

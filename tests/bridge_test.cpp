@@ -214,6 +214,23 @@ TEST(XPHandles, ShrinkKeepsTheLeadingBytesAndGrowthIsZeroed) {
   DisposeXPHandle(h);
 }
 
+// The library's only check of what the host hands over.
+TEST(XPHandles, SizeIsTheBlocksLockedOrNotAndFollowsAResize) {
+  for (int32_t size : {0, 3, 4, 8192, 8193}) {
+    XPHandle h = NewXPHandle(size);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(SizeXPHandle(h), size);
+    if (size > 0) {  // Windows hands out a 0-byte block discarded, so unlockable
+      ASSERT_NE(LockXPHandle(h), nullptr);
+      EXPECT_EQ(SizeXPHandle(h), size) << "locked";
+      UnlockXPHandle(h);
+    }
+    ASSERT_EQ(ResizeXPHandle(&h, 7), 0);
+    EXPECT_EQ(SizeXPHandle(h), 7) << "resized from " << size;
+    DisposeXPHandle(h);
+  }
+}
+
 TEST(XPHandles, DisposeFreesALockedBlock) {
   long before = LiveBlocks();
   XPHandle h = NewXPHandle(16);

@@ -18,7 +18,10 @@ void RunCheckedThrough(BrantlecoveEntry entry, SimHost &host, HostSlot msg) {
   }
   EXPECT_EQ(host.result_sets, 1);
   if (host.result == SimResult::Piece) {
-    EXPECT_EQ(host.result_block, static_cast<int32_t>(host.piece.size()) + 4) << "result block size";
+    // Only the host's own block, returned whole, may carry its slack.
+    int32_t exact = static_cast<int32_t>(host.piece.size()) + 4;
+    EXPECT_TRUE(host.result_block == exact || host.result_block == exact + host.fetch_slack)
+        << "result block of " << host.result_block << " bytes for " << host.piece.size() << " bytes of text";
   }
 }
 

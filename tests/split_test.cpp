@@ -193,21 +193,80 @@ TEST(Split, FieldReportedNonEmptyButFetchedEmpty) {
   }
 }
 
-// A host that sends a negative length word would otherwise have us copy
-// and move beyond its block.
-TEST(Split, NegativeLengthWordGivesTheEmptyResult) {
+// A length word that is negative or runs past its block, or a block too
+// small for one, would otherwise have us read, copy and move bytes that are
+// not the field's, inside the host's process.
+TEST(Split, LengthWordOutsideItsBlockGivesTheEmptyResult) {
+  const std::string text = "a,b,c";
+  const int32_t exact = static_cast<int32_t>(text.size()) + 4;
+  struct Bad {
+    std::string what;
+    int32_t block;
+    std::optional<int32_t> len_word;
+  };
+  std::vector<Bad> cases;
+  for (int32_t slack : {0, 7}) {
+    int32_t block = exact + slack;
+    std::string in = slack == 0 ? ", no slack" : ", slack";
+    for (int32_t word : {-1, -5, INT32_MIN}) cases.push_back({"length word " + std::to_string(word) + in, block, word});
+    // Found under Wine: 64 bytes past the block crashed the host in the
+    // search; 1 byte past wrote a byte from outside into the field.
+    for (int32_t past : {1, 16, 64, 4096})
+      cases.push_back({std::to_string(past) + " bytes past the block" + in, block, block - 4 + past});
+    cases.push_back({"length word INT32_MAX" + in, block, INT32_MAX});
+  }
+  for (int32_t block : {0, 2, 3}) cases.push_back({"a block of " + std::to_string(block) + " bytes", block, {}});
   for (SimFetch fetch : kBothFetches) {
-    for (int32_t len_word : {-1, -2, -5, INT32_MIN}) {
+    for (const Bad &c : cases) {
       for (double n : {0.0, 1.0, 2.0, -1.0}) {  // 0: next-piece mode
-        SCOPED_TRACE(FetchName(fetch) + ", length word " + std::to_string(len_word) + ", piece " + std::to_string(n));
-        SimHost host = n == 0 ? SimHostFor("a,b,c", ",") : SimHostFor("a,b,c", ",", n);
-        host.fields[0].len_word = len_word;
+        SCOPED_TRACE(FetchName(fetch) + ", " + c.what + ", piece " + std::to_string(n));
+        SimHost host = n == 0 ? SimHostFor(text, ",") : SimHostFor(text, ",", n);
+        host.fields[0].block_size = c.block;
+        host.fields[0].len_word = c.len_word;
         host.fetch = fetch;
         RunChecked(host);
         EXPECT_EQ(Show(OutcomeOf(host)), Show(kEmptyResult));
-        EXPECT_EQ(host.fields[0].value, "a,b,c");
+        EXPECT_EQ(host.fields[0].value, text);
         EXPECT_EQ(host.log.back(), "SetFldVal 202 CString");
       }
+    }
+  }
+}
+
+// A block may be larger than its text. The slack holds separators here, so
+// reading any of it would change the outcome.
+TEST(Split, SlackAfterTheTextIsNeverRead) {
+  struct SlackCase {
+    std::string what, value;
+    int32_t block;
+    std::optional<int32_t> len_word;
+    double n;  // 0: next-piece mode
+    Outcome result;
+    std::string field_after;  // next-piece mode only
+  };
+  const SlackCase cases[] = {
+      {"no separator in the text", "a;b", 64, {}, 0, "a;b", ""},
+      {"no separator in the text", "a;b", 64, {}, 1, "a;b", ""},
+      {"no separator in the text", "a;b", 64, {}, 2, kEmptyResult, ""},
+      {"no separator in the text", "a;b", 64, {}, -1, "a;b", ""},
+      {"separator in the text", "a,b", 20000, {}, 0, "a", "b"},
+      {"separator in the text", "a,b", 20000, {}, 2, "b", ""},
+      {"separator in the text", "a,b", 20000, {}, -1, "b", ""},
+      {"a length word short of the value", "a;b,c", 16, 3, 0, "a;b", ""},
+      {"a length word short of the value", "a;b,c", 16, 3, -1, "a;b", ""},
+      {"a length word that fills the block", "a;b", 9, 5, 0, "a;b", ","},
+      {"a length word that fills the block", "a;b", 9, 5, 2, "", ""},
+  };
+  for (SimFetch fetch : kBothFetches) {
+    for (const SlackCase &c : cases) {
+      SCOPED_TRACE(FetchName(fetch) + ", " + c.what + ", piece " + std::to_string(c.n));
+      SimHost host = c.n == 0 ? SimHostFor(c.value, ",") : SimHostFor(c.value, ",", c.n);
+      host.fields[0].block_size = c.block;
+      host.fields[0].len_word = c.len_word;
+      host.fetch = fetch;
+      RunChecked(host);
+      EXPECT_EQ(Show(OutcomeOf(host)), Show(c.result));
+      EXPECT_EQ(host.fields[0].value, c.n == 0 ? c.field_after : c.value);
     }
   }
 }
