@@ -11,7 +11,8 @@
 
 namespace {
 
-SimHost *active;  // the callback has no context argument
+// The callback has no context argument; each thread runs its own host.
+thread_local SimHost *active;
 
 const char *TypeName(HostSlot type) {
   switch (type) {
@@ -213,6 +214,19 @@ HostSlot SetFldVal(HostSlot ref_slot, HostSlot type_slot, HostSlot src_slot) {
   return 0;
 }
 
+HostSlot Serve(HostSlot op, const HostSlot *a) {
+  switch (op) {
+    case OpGetFuncParm: return GetFuncParm(a[0], a[1], a[2], a[3]);
+    case OpGetFldRef: return GetFldRef(a[0]);
+    case OpGetFldVal: return GetFldVal(a[0], a[1], a[2], a[3]);
+    case OpSetFldVal: return SetFldVal(a[0], a[1], a[2]);
+    default:
+      Log("op " + std::to_string(op));
+      Fault("unknown operation " + std::to_string(op));
+      return 0;
+  }
+}
+
 HostSlot SimHostCallback(HostSlot op, ...) {
   va_list ap;
   va_start(ap, op);
@@ -224,16 +238,11 @@ HostSlot SimHostCallback(HostSlot op, ...) {
     std::fprintf(stderr, "simulated host: callback called outside a call of the entry\n");
     std::abort();
   }
-  switch (op) {
-    case OpGetFuncParm: return GetFuncParm(a[0], a[1], a[2], a[3]);
-    case OpGetFldRef: return GetFldRef(a[0]);
-    case OpGetFldVal: return GetFldVal(a[0], a[1], a[2], a[3]);
-    case OpSetFldVal: return SetFldVal(a[0], a[1], a[2]);
-    default:
-      Log("op " + std::to_string(op));
-      Fault("unknown operation " + std::to_string(op));
-      return 0;
-  }
+  SimHost *host = active;
+  if (host->on_enter) host->on_enter(op);
+  HostSlot answer = Serve(op, a);
+  if (host->on_leave) host->on_leave(op);
+  return answer;
 }
 
 }  // namespace

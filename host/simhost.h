@@ -12,6 +12,7 @@
 #define BRANTLECOVE_SIMHOST_H
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +60,10 @@ struct SimHost {
   SimFetch fetch = SimFetch::ResizeGiven;
   HostSlot ref_high_bits = 0;    // added to every reference handed out
   std::optional<uint64_t> count_bits;  // what ParmCount answers; by default args.size()
+  // Called as each host call starts and ends, with its operation code:
+  // what a host may do meanwhile (evaluate another call, run short of
+  // memory). Each thread may run a host of its own.
+  std::function<void(HostSlot op)> on_enter, on_leave;
 
   // The outcome of the last run.
   SimResult result = SimResult::None;

@@ -9,19 +9,9 @@
 #include "harness.h"
 #include "libtest.h"
 #include "procmem.h"
+#include "rng.h"
 
 namespace {
-
-struct Rng {
-  uint64_t state;
-  uint64_t Next() {  // splitmix64
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  uint32_t Below(uint32_t n) { return static_cast<uint32_t>(Next() % n); }
-};
 
 struct Digest {
   uint64_t h = 0xCBF29CE484222325ull;  // FNV-1a

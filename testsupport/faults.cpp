@@ -1,16 +1,27 @@
-// Arming and counting of injected failures, for either back end.
+// Arming and counting of injected failures, for either back end. Atomic,
+// so that calls on several threads keep the counts whole; faults are armed
+// only while one thread calls.
 #include "faults.h"
+
+#include <atomic>
 
 namespace {
 
-int fail_at[LibOpCount];
-int calls[LibOpCount];
+std::atomic<int> fail_at[LibOpCount];
+std::atomic<int> calls[LibOpCount];
+std::atomic<int> first_refused[LibOpCount];
 
 }  // namespace
 
 bool LibraryCallFails(LibMemOp op) {
-  ++calls[op];
-  return fail_at[op] != 0 && calls[op] == fail_at[op];
+  int k = calls[op].fetch_add(1, std::memory_order_relaxed) + 1;
+  int armed = fail_at[op].load(std::memory_order_relaxed);
+  return armed != 0 && k == armed;
+}
+
+void NoteLibraryCallRefused(LibMemOp op) {
+  int none = 0;
+  first_refused[op].compare_exchange_strong(none, calls[op].load(std::memory_order_relaxed));
 }
 
 void FailLibraryCall(LibMemOp op, int k) {
@@ -19,7 +30,9 @@ void FailLibraryCall(LibMemOp op, int k) {
 }
 
 void ResetLibraryFaults() {
-  for (int op = 0; op < LibOpCount; ++op) fail_at[op] = calls[op] = 0;
+  for (int op = 0; op < LibOpCount; ++op) fail_at[op] = calls[op] = first_refused[op] = 0;
 }
 
 int LibraryCalls(LibMemOp op) { return calls[op]; }
+
+int LibraryCallFirstRefused(LibMemOp op) { return first_refused[op]; }

@@ -6,5 +6,7 @@
 #include "libtest.h"
 
 bool LibraryCallFails(LibMemOp op);
+// The memory manager itself refused the library's call of op just counted.
+void NoteLibraryCallRefused(LibMemOp op);
 
 #endif

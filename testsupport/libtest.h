@@ -26,5 +26,8 @@ enum LibMemOp { LibOpNew, LibOpResize, LibOpLock, LibOpCount };
 void FailLibraryCall(LibMemOp op, int k);
 void ResetLibraryFaults();  // disarms all and zeroes the counts
 int LibraryCalls(LibMemOp op);  // the library's calls of op since the last reset
+// Which of those calls the memory manager itself first refused (out of
+// memory, not injected); 0 when none was.
+int LibraryCallFirstRefused(LibMemOp op);
 
 #endif

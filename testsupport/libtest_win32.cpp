@@ -4,6 +4,7 @@
 // pass through the fault injection.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +14,7 @@
 
 namespace {
 
-long live_blocks;
+std::atomic<long> live_blocks;
 bool counting;
 
 // The real entries, fetched from kernel32 itself: this program's own
@@ -52,15 +53,23 @@ HGLOBAL WINAPI CountedFree(HGLOBAL block) {
   return failed;
 }
 
+template <typename T>
+T Refused(LibMemOp op, T result) {
+  if (result == nullptr) NoteLibraryCallRefused(op);
+  return result;
+}
+
 HGLOBAL WINAPI LibraryAlloc(UINT flags, SIZE_T size) {
-  return LibraryCallFails(LibOpNew) ? nullptr : CountedAlloc(flags, size);
+  return LibraryCallFails(LibOpNew) ? nullptr : Refused(LibOpNew, CountedAlloc(flags, size));
 }
 
 HGLOBAL WINAPI LibraryReAlloc(HGLOBAL block, SIZE_T size, UINT flags) {
-  return LibraryCallFails(LibOpResize) ? nullptr : real_realloc(block, size, flags);
+  return LibraryCallFails(LibOpResize) ? nullptr : Refused(LibOpResize, real_realloc(block, size, flags));
 }
 
-LPVOID WINAPI LibraryLock(HGLOBAL block) { return LibraryCallFails(LibOpLock) ? nullptr : real_lock(block); }
+LPVOID WINAPI LibraryLock(HGLOBAL block) {
+  return LibraryCallFails(LibOpLock) ? nullptr : Refused(LibOpLock, real_lock(block));
+}
 
 void Reroute(HMODULE module, const char *name, void *replacement) {
   BYTE *base = reinterpret_cast<BYTE *>(module);
@@ -114,5 +123,5 @@ BrantlecoveEntry LibraryEntry() {
 
 long LiveBlocks() {
   StartCounting();
-  return live_blocks;
+  return live_blocks.load();
 }
