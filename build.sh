@@ -3,64 +3,13 @@
 # ./build.sh test     builds everything and runs every test (native, then under Wine)
 # ./build.sh bench    builds and runs the benchmarks
 # ./build.sh fuzz [seconds]   runs the fuzzer
-set -eEuo pipefail
+set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # Installs what a command needs when run as root; otherwise names it.
-need() {
-  local missing=() pkg
-  for pkg in "$@"; do
-    [[ $(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null) == installed ]] || missing+=("$pkg")
-  done
-  ((${#missing[@]})) || return 0
-  local i386=""
-  [[ " ${missing[*]}" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386 && i386=yes
-  if [[ $(id -u) != 0 ]]; then
-    echo "missing packages; as root run:" >&2
-    [[ -n $i386 ]] && echo "  dpkg --add-architecture i386" >&2
-    echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
-    exit 1
-  fi
-  wait_for_package_locks
-  [[ -n $i386 ]] && dpkg --add-architecture i386
-  echo "installing: ${missing[*]}"
-  # The timeout covers a package run that starts between the wait and here.
-  local apt=(apt-get -o DPkg::Lock::Timeout="$lock_wait")
-  "${apt[@]}" update -qq
-  DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq "${missing[@]}" >/dev/null
-}
-
-# A new machine often runs its own package update at first boot; wait it
-# out, for a bounded time, instead of failing on its lock.
-lock_wait=${BRANTLECOVE_LOCK_WAIT:-900}
-package_locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
-
-package_lock_held() {
-  local lock inode
-  for lock in "${package_locks[@]}"; do
-    [[ -e $lock ]] || continue
-    inode=$(stat -c %i "$lock")
-    # /proc/locks names each held lock by device and inode.
-    grep -qE ":$inode +[0-9]+ +(EOF|[0-9]+)\$" /proc/locks 2>/dev/null && return 0
-  done
-  return 1
-}
-
-wait_for_package_locks() {
-  package_lock_held || return 0
-  echo "waiting up to ${lock_wait}s for another package run to release its lock"
-  local waited=0
-  while package_lock_held; do
-    if ((waited >= lock_wait)); then
-      echo "build.sh: the package lock was still held after ${lock_wait}s; run again once it is free" >&2
-      exit 1
-    fi
-    sleep 2
-    waited=$((waited + 2))
-  done
-}
+need() { "$root/cmake/need_packages.sh" "$@"; }
 
 configure() {  # build dir, then cmake options
   local dir=$1
@@ -82,16 +31,32 @@ wine_env() {
 base_packages=(cmake make g++ g++-mingw-w64-i686 python3)
 cross=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake")
 
-# Zip times come from the commit, so a commit always packs the same bytes.
-source_date_epoch() {
-  git -C "$root" log -1 --format=%ct 2>/dev/null || true
+# The zip's time: SOURCE_DATE_EPOCH when set; else the commit's, which
+# git archive writes into cmake/source-date and a clone asks git for; else
+# release.py's fixed fallback. The same sources always pack the same bytes.
+source_date_epoch() {  # source folder
+  local stamp
+  if [[ -n ${SOURCE_DATE_EPOCH:-} ]]; then
+    echo "$SOURCE_DATE_EPOCH"
+    return
+  fi
+  stamp=$(cat "$1/cmake/source-date" 2>/dev/null || true)
+  if [[ $stamp =~ ^[0-9]+$ ]]; then
+    echo "$stamp"
+    return
+  fi
+  in_work_tree "$1" && git -C "$1" log -1 --format=%ct 2>/dev/null || true
+}
+
+in_work_tree() {
+  [[ $(git -C "$1" rev-parse --show-toplevel 2>/dev/null) == "$(cd "$1" && pwd -P)" ]]
 }
 
 # Builds the release files from the sources at $1 in the build folder $2.
 build_release() {
   local src=$1 dir=$2
   cmake -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=Release "${cross[@]}" >/dev/null
-  SOURCE_DATE_EPOCH=$(source_date_epoch) cmake --build "$dir" -j "$jobs" --target release
+  SOURCE_DATE_EPOCH=$(source_date_epoch "$src") cmake --build "$dir" -j "$jobs" --target release
 }
 
 product() {
@@ -111,66 +76,140 @@ product() {
   sed 's/^/  /' dist/SHA256SUMS
 }
 
-# Builds the release a second time from a copy of the sources, at another
-# absolute path and a later time, and compares every file byte for byte.
+# The sources as a user without git receives them, in the folder $1: from
+# a work tree, git archive of what is there now, committed or not, stamped
+# with the commit's time; otherwise a copy of every file but the builds.
+copy_sources() {
+  local dest=$1
+  mkdir -p "$dest"
+  if in_work_tree "$root"; then
+    local index tree commit when
+    index=$(mktemp)
+    (cd "$root" && cp "$(git rev-parse --git-path index)" "$index")
+    GIT_INDEX_FILE=$index git -C "$root" add -A
+    tree=$(GIT_INDEX_FILE=$index git -C "$root" write-tree)
+    rm -f "$index"
+    when=$(git -C "$root" log -1 --format=%ct)
+    commit=$(GIT_AUTHOR_NAME=build GIT_AUTHOR_EMAIL=build@localhost GIT_AUTHOR_DATE="@$when" \
+      GIT_COMMITTER_NAME=build GIT_COMMITTER_EMAIL=build@localhost GIT_COMMITTER_DATE="@$when" \
+      git -C "$root" commit-tree "$tree" -m "as built")
+    git -C "$root" archive "$commit" | tar -x -C "$dest"
+  else
+    (cd "$root" && find . -mindepth 1 -maxdepth 1 ! -name build ! -name dist ! -name .git -exec cp -a -t "$dest" {} +)
+  fi
+}
+
+# Builds the release a second time from those sources, outside this tree
+# at another absolute path and a later time, and compares every file byte
+# for byte.
 reproducibility_test() {
   local other
-  other=$root/build/repro/elsewhere-$(date +%s)
-  rm -rf "$root/build/repro"
-  mkdir -p "$other/src"
-  (cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$other/src")
+  other=$(mktemp -d "${TMPDIR:-/tmp}/brantlecove-release.XXXXXX")
+  copy_sources "$other/src"
   build_release "$other/src" "$other/build" >/dev/null
   /usr/bin/python3 tests/release_test.py dist "$other/build/dist"
+  rm -rf "$other"
 }
 
-# Runs ctest in a build folder, showing its output; the number of tests
-# passed goes to the named variable.
+# Runs ctest in a build folder, showing its output and keeping it in
+# ctest.log there.
 run_ctest() {
-  local dir=$1 var=$2 log
-  log=$dir/ctest.log
-  shift 2
-  (cd "$dir" && ctest --output-on-failure "$@") | tee "$log"
-  printf -v "$var" %s "$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)/\1/p' "$log")"
+  local dir=$1
+  shift
+  (cd "$dir" && ctest --output-on-failure "$@") | tee "$dir/ctest.log"
 }
 
-run_tests() {
-  need "${base_packages[@]}" googletest libgtest-dev wine wine32:i386 python3-pefile
-  local opts=(-DBRANTLECOVE_TESTS=ON -DBRANTLECOVE_WERROR=ON)
-  local stage native_count wine_count fuzz_runs release_line
-  trap 'echo "test: FAILED in stage: $stage"' ERR
-  stage="release"
+passed_in() {  # the number of tests a ctest.log says passed
+  sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)/\1/p' "$1" 2>/dev/null || true
+}
+
+fuzz_test_artifacts=build/fuzz/test-minute
+
+release_stage() {
   echo "== the release, built twice and compared"
   product >/dev/null
   reproducibility_test | tee build/release-test.log
-  release_line=$(tail -1 build/release-test.log)
+}
 
-  stage="native tests"
+native_stage() {
   echo "== native tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
-  configure build/test "${opts[@]}" -DBRANTLECOVE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  need "${base_packages[@]}" googletest libgtest-dev python3-pefile
+  configure build/test "${test_opts[@]}" -DBRANTLECOVE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
   cmake --build build/test -j "$jobs"
-  run_ctest build/test native_count -j "$jobs"
+  run_ctest build/test -j "$jobs"
+}
 
-  stage="fuzzing"
+fuzz_stage() {
   echo "== fuzzing for a minute (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)"
-  need clang-14 libclang-rt-14-dev
+  need cmake make clang-14 libclang-rt-14-dev
   configure_fuzz
   cmake --build build/fuzz -j "$jobs"
-  # The fuzzer's progress stays in the log; a failure shows its tail.
-  (cd build/fuzz && ctest --output-on-failure -V >ctest.log 2>&1) || { tail -60 build/fuzz/ctest.log; false; }
-  fuzz_runs=$(sed -n 's/.*stat::number_of_executed_units: *\([0-9]*\).*/\1/p' build/fuzz/ctest.log | tail -1)
-  echo "fuzzing: ${fuzz_runs:-?} executions, no crashes (log in build/fuzz/ctest.log)"
+  # The fuzzer's progress stays in the log; a failure shows its tail and
+  # where the crashing inputs are.
+  if ! (cd build/fuzz && ctest --output-on-failure -V >ctest.log 2>&1); then
+    tail -60 build/fuzz/ctest.log
+    echo "fuzzing: crashing inputs in $fuzz_test_artifacts:"
+    find "$fuzz_test_artifacts" -type f | sed 's/^/  /'
+    return 1
+  fi
+  local runs
+  runs=$(sed -n 's/.*stat::number_of_executed_units: *\([0-9]*\).*/\1/p' build/fuzz/ctest.log | tail -1)
+  echo "fuzzing: ${runs:-?} executions, no crashes (log in build/fuzz/ctest.log)"
+}
 
-  stage="Windows tests under Wine"
+wine_stage() {
   echo "== Windows tests under Wine"
-  configure build/reference "${opts[@]}"
+  need "${base_packages[@]}" googletest libgtest-dev wine wine32:i386 python3-pefile
+  configure build/reference "${test_opts[@]}"
   cmake --build build/reference -j "$jobs" --target soak brantlecove-try
-  configure build/win32 "${cross[@]}" "${opts[@]}" -DBRANTLECOVE_NATIVE_SOAK="$root/build/reference/tests/soak"
+  configure build/win32 "${cross[@]}" "${test_opts[@]}" -DBRANTLECOVE_NATIVE_SOAK="$root/build/reference/tests/soak"
   cmake --build build/win32 -j "$jobs"
   wine_env
-  run_ctest build/win32 wine_count -j "$jobs"
-  trap - ERR
-  echo "test: all passed: release ${release_line#release: }; $native_count native tests;" \
-    "fuzzing ${fuzz_runs:-?} executions, no crashes; $wine_count Windows tests under Wine"
+  run_ctest build/win32 -j "$jobs"
+}
+
+# BRANTLECOVE_DRY_STAGES=STAGE (tests of this script only): every stage
+# but STAGE passes at once, and STAGE fails deep inside a function and a
+# pipeline, as a real failure would; "none" fails none.
+dry_stage() {
+  local name=$1
+  [[ $name != "$BRANTLECOVE_DRY_STAGES" ]] || dry_failure | cat
+}
+dry_failure() { false; }
+
+# Runs one stage in a subshell that stops at its first failure; a failed
+# stage is named once, and the run ends there.
+stage() {
+  local name=$1 status=0
+  shift
+  if [[ -n ${BRANTLECOVE_DRY_STAGES:-} ]]; then
+    set +e
+    (set -e; dry_stage "$name")
+    status=$?
+    set -e
+  else
+    set +e
+    (set -e; "$@")
+    status=$?
+    set -e
+  fi
+  if ((status != 0)); then
+    echo "test: FAILED in stage: $name"
+    exit 1
+  fi
+}
+
+run_tests() {
+  test_opts=(-DBRANTLECOVE_TESTS=ON -DBRANTLECOVE_WERROR=ON)
+  stage "release" release_stage
+  stage "native tests" native_stage
+  stage "fuzzing" fuzz_stage
+  stage "Windows tests under Wine" wine_stage
+  local release_line fuzz_runs
+  release_line=$(tail -1 build/release-test.log 2>/dev/null || true)
+  fuzz_runs=$(sed -n 's/.*stat::number_of_executed_units: *\([0-9]*\).*/\1/p' build/fuzz/ctest.log 2>/dev/null | tail -1)
+  echo "test: all passed: release ${release_line#release: }; $(passed_in build/test/ctest.log) native tests;" \
+    "fuzzing ${fuzz_runs:-?} executions, no crashes; $(passed_in build/win32/ctest.log) Windows tests under Wine"
 }
 
 configure_fuzz() {
@@ -183,12 +222,14 @@ fuzz() {
   need cmake make clang-14 libclang-rt-14-dev
   configure_fuzz
   cmake --build build/fuzz -j "$jobs" --target brantlecove_fuzz
-  # New inputs go to build/fuzz/corpus, the committed seeds stay as they
-  # are, and job logs and crash inputs stay under build/fuzz/run.
-  local run=$root/build/fuzz/run
-  rm -rf "$run"
-  mkdir -p "$run/artifacts" build/fuzz/corpus
-  echo "fuzzing for ${seconds}s with $jobs jobs; logs in build/fuzz/run"
+  # New inputs go to build/fuzz/corpus and the committed seeds stay as they
+  # are. Each run keeps its job logs and crashing inputs in a folder of its
+  # own, and earlier runs' folders stay.
+  local run
+  mkdir -p build/fuzz/runs build/fuzz/corpus
+  run=$(mktemp -d "$root/build/fuzz/runs/$(date -u +%Y%m%dT%H%M%SZ).XXXX")
+  mkdir -p "$run/artifacts"
+  echo "fuzzing for ${seconds}s with $jobs jobs; logs in ${run#"$root"/}"
   (cd "$run" && "$root/build/fuzz/brantlecove_fuzz" "$root/build/fuzz/corpus" "$root/fuzz/corpus" \
     -max_total_time="$seconds" -timeout=10 -jobs="$jobs" -workers="$jobs" -print_final_stats=1 \
     -artifact_prefix="$run/artifacts/" >"$run/fuzz.log" 2>&1) || true
@@ -198,7 +239,8 @@ fuzz() {
   if ((crashes == 0)); then
     echo "fuzz: $jobs jobs, $runs executions, no crashes"
   else
-    echo "fuzz: $jobs jobs, $runs executions, $crashes crashing inputs in build/fuzz/run/artifacts"
+    echo "fuzz: $jobs jobs, $runs executions, $crashes crashing inputs:"
+    find "$run/artifacts" -type f | sed "s|^$root/|  |"
     exit 1
   fi
 }
