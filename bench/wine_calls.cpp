@@ -37,8 +37,12 @@ void HostCopies(const std::string &field, std::string &piece, std::string &rest)
 }  // namespace
 
 int main(int argc, char **argv) {
-  BrantlecoveEntry entry = DllEntry(argc > 1 ? argv[1] : "brantlecove.dll");
-  if (entry == nullptr) return 1;
+  std::string error;
+  BrantlecoveEntry entry = DllEntry(argc > 1 ? argv[1] : "brantlecove.dll", &error);
+  if (entry == nullptr) {
+    std::fprintf(stderr, "wine_calls: %s\n", error.c_str());
+    return 1;
+  }
   std::printf("Whole calls through the DLL's export, on a field whose one separator (',') lies halfway; the median "
               "of %d runs. The host's copies are the field into a movable block and the piece and the rest out of "
               "it, which any host makes; the simulated host adds its own call log and checks.\n\n",

@@ -89,7 +89,8 @@ Expected Model(const Scenario &s) {
 
   int64_t p = static_cast<int64_t>(pieces.size());
   int64_t k = n > 0 ? n : n + p + 1;
-  // The last piece counts only if something precedes it or it has bytes.
+  // An empty last piece (the text ends in a separator, or is empty) gives
+  // the empty result, not a piece of length 0.
   if (k <= 0 || k > p || (k == p && pieces.back().empty())) return empty;
   if (second_block_fails) return empty;
   return {SimResult::Piece, pieces[static_cast<size_t>(k - 1)], value};

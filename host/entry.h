@@ -3,13 +3,15 @@
 #ifndef BRANTLECOVE_ENTRY_H
 #define BRANTLECOVE_ENTRY_H
 
+#include <string>
+
 #include "brantlecove.h"
 
 BrantlecoveEntry LinkedEntry();
 
 // Windows builds only. Loads the DLL (it stays loaded) and looks up its
-// export Brantlecove; null, after a message on stderr, when either fails.
-BrantlecoveEntry DllEntry(const char *dll_path);
+// export Brantlecove; null when either fails, with what failed in *error.
+BrantlecoveEntry DllEntry(const char *dll_path, std::string *error);
 
 #if defined(_WIN32)
 inline constexpr bool kCanLoadDll = true;

@@ -2,17 +2,15 @@
 
 #include <windows.h>
 
-#include <cstdio>
-
-BrantlecoveEntry DllEntry(const char *dll_path) {
+BrantlecoveEntry DllEntry(const char *dll_path, std::string *error) {
   HMODULE dll = LoadLibraryA(dll_path);
   if (dll == nullptr) {
-    std::fprintf(stderr, "cannot load %s (error %lu)\n", dll_path, GetLastError());
+    *error = std::string("cannot load ") + dll_path + " (error " + std::to_string(GetLastError()) + ")";
     return nullptr;
   }
   FARPROC entry = GetProcAddress(dll, "Brantlecove");
   if (entry == nullptr) {
-    std::fprintf(stderr, "%s exports no Brantlecove\n", dll_path);
+    *error = std::string(dll_path) + " exports no Brantlecove";
     return nullptr;
   }
   return reinterpret_cast<BrantlecoveEntry>(reinterpret_cast<void *>(entry));

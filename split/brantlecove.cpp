@@ -15,8 +15,6 @@
 
 namespace {
 
-enum { FieldNameMax = 127, SepMax = 23 };
-
 const char kEmptyText[] = "";
 
 struct Args {

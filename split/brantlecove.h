@@ -27,6 +27,10 @@
 
 enum { MsgEvaluate = 1 };
 
+// The most characters of the field name and of the separator the function
+// asks the host for; the host passes each character as one byte.
+enum { FieldNameMax = 127, SepMax = 23 };
+
 extern "C" void BRANTLECOVE_ENTRY Brantlecove(HostSlot msg, HostSlot reserved1, HostSlot reserved2,
                                               HostSlot reserved3, HostSlot reserved4, HostCallback cb);
 

@@ -6,17 +6,23 @@ usage: tool_test.py TOOL [--wine WINE --dll DLL]
   against DLL; non-ASCII arguments must arrive as their UTF-8 bytes.
 """
 import os
+import re
 import subprocess
 import sys
+import tempfile
 
 PREFIX = "brantlecove-try: "
 
 
-def run(cmd, args):
+def run(cmd, args, stdin=None):
     env = dict(os.environ, WINEDEBUG="-all")
-    p = subprocess.run(cmd + args, capture_output=True, env=env)
+    p = subprocess.run(cmd + args, capture_output=True, env=env, input=stdin)
     return p.returncode, p.stdout.decode("utf-8", "replace").replace("\r\n", "\n"), \
         p.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
+
+
+def SimEscape(text):  # the tool's escaping of a path it names
+    return text.replace("\\", "\\\\").replace('"', '\\"')
 
 
 def main():
@@ -25,15 +31,16 @@ def main():
         wine = sys.argv[sys.argv.index("--wine") + 1]
         dll = sys.argv[sys.argv.index("--dll") + 1]
     cmd = [wine, tool] if wine else [tool]
-    usage = "usage: brantlecove-try [--dll PATH] TEXT SEPARATOR [PIECE]\n" if wine else \
-        "usage: brantlecove-try TEXT SEPARATOR [PIECE]\n"
+    usage = ("usage: brantlecove-try [OPTIONS] TEXT SEPARATOR [PIECE]\n"
+             "       brantlecove-try [OPTIONS] --text-file PATH SEPARATOR [PIECE]\n")
     failures = []
 
-    def expect(args, rc, out=None, err="", via=cmd):
-        got = run(via, args)
-        if got[0] != rc or (out is not None and got[1] != out) or got[2] != err:
+    def expect(args, rc, out=None, err="", via=cmd, stdin=None):
+        got = run(via, args, stdin)
+        matches = out.fullmatch(got[1]) if hasattr(out, "fullmatch") else out is None or got[1] == out
+        if got[0] != rc or not matches or got[2] != err:
             failures.append("%r: got exit %d, stdout %r, stderr %r; want exit %d, stdout %r, stderr %r"
-                            % (args, got[0], got[1], got[2], rc, out, err))
+                            % ([a[:40] for a in args], got[0], got[1][:200], got[2], rc, out, err))
 
     def rows(*calls):  # next-piece output: the outcome, then the field after it
         return "".join("%-24s field %s\n" % call for call in calls)
@@ -66,6 +73,33 @@ def main():
                         ("0", "empty result\n")]:
         expect(["a,b,c", ",", piece], 0, want)
 
+    # TEXT from standard input or a file, byte for byte; the output forms
+    # for large texts; -- before a TEXT that looks like an option.
+    pieces_abc = 'piece "a"\npiece "b"\npiece "c"\n'
+    expect(["--pieces", "a,b,c", ","], 0, pieces_abc)
+    expect(["--count", "a,b,c", ","], 0, re.compile(r"3 calls, 3 pieces of 3 bytes in all, [0-9.e+]+ us per call\n"))
+    expect(["-", ","], 0, rows(('piece "a\\x00b"', '"c\\x0D\\x0A"'), ('piece "c\\x0D\\x0A"', '""')),
+           stdin=b"a\0b,c\r\n")
+    expect(["--", "--help", ","], 0, rows(('piece "--help"', '""')))
+    expect(["--", "-", ","], 0, rows(("empty result", '""')), stdin=b"")
+    with tempfile.TemporaryDirectory() as tmp:
+        small, big = os.path.join(tmp, "small.txt"), os.path.join(tmp, "big.txt")
+        with open(small, "wb") as f:
+            f.write(b"a\r\n\0\r\nb")
+        expect(["--pieces", "--text-file", small, "\\r\\n"], 0, 'piece "a"\npiece "\\x00"\npiece "b"\n')
+        expect(["--text-file", small, "\\r\\n", "-1"], 0, 'piece "b"\n')
+        piece = b"y" * (2 ** 20 - 1)
+        with open(big, "wb") as f:  # 16 MiB
+            f.write((piece + b",") * 16)
+        expect(["--count", "--text-file", big, ","], 0,
+               re.compile(r"16 calls, 16 pieces of 16777200 bytes in all, [0-9.e+]+ us per call\n"))
+        expect(["--count", "--text-file", big, ",", "16"], 0,
+               re.compile(r"1 call, 1 piece of 1048575 bytes in all, [0-9.e+]+ us per call\n"))
+        expect(["--pieces", "--text-file", big, ",", "3"], 0, 'piece "%s"\n' % piece.decode())
+        missing = os.path.join(tmp, "missing.txt")
+        expect(["--text-file", missing, ","], 2, "",
+               PREFIX + '--text-file: cannot read "%s": No such file or directory\n' % SimEscape(missing))
+
     # Refusals: one line each, naming the argument and the byte.
     for args, message in [
         (["a\\q", ","], 'TEXT: bad escape "\\\\q" at byte 1'),
@@ -80,16 +114,19 @@ def main():
         (["a,b", ",", "-"], 'PIECE: bad number "-" at byte 1'),
     ]:
         expect(args, 2, "", PREFIX + message + "\n")
-    for args in [["only-one"], ["a", "b", "c", "d"], [], ["--dll"]] + ([] if wine else [["--dll", "x", "a", "b"]]):
+    for args in [["only-one"], ["a", "b", "c", "d"], [], ["--dll"], ["--bogus", "a", "b"], ["--text-file"],
+                 ["--text-file", "f", "a", "b", "c"], ["--", "a"]] + ([] if wine else [["--dll", "x", "a", "b"]]):
         expect(args, 2, "", usage)
 
     got = run(cmd, ["--help"])
-    if got[0] != 0 or not got[1].startswith(usage) or "\\xHH" not in got[1] or got[2]:
+    if got[0] != 0 or not got[1].startswith(usage) or got[2] or \
+            any(s not in got[1] for s in ["\\xHH", "--text-file", "--pieces", "--count", "Exit status", "32767"]):
         failures.append("--help: exit %d, stdout %r, stderr %r" % got)
 
     if wine:  # the real DLL by path gives what the linked-in function gives
         expect(["--dll", dll, "a,b,c", ","], 0, next_abc)
         expect(["--dll", dll, "a,b,c", ",", "-1"], 0, 'piece "c"\n')
+        expect(["--dll", "nonexist.dll", "a,b", ","], 1, "", PREFIX + "cannot load nonexist.dll (error 126)\n")
 
     for f in failures:
         print("tool: " + f)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "entry.h"
 #include "faults.h"
@@ -113,8 +114,12 @@ void WatchLibrary(HMODULE library) {
 BrantlecoveEntry LibraryEntry() {
   static BrantlecoveEntry entry = [] {
     StartCounting();  // before the DLL's first block
-    BrantlecoveEntry loaded = DllEntry("brantlecove.dll");
-    if (loaded == nullptr) std::exit(1);
+    std::string error;
+    BrantlecoveEntry loaded = DllEntry("brantlecove.dll", &error);
+    if (loaded == nullptr) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      std::exit(1);
+    }
     WatchLibrary(GetModuleHandleA("brantlecove.dll"));
     return loaded;
   }();

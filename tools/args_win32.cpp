@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #include <shellapi.h>
 
@@ -17,3 +19,12 @@ std::vector<std::string> Utf8Args(int, char **) {
   LocalFree(wide);
   return args;
 }
+
+std::FILE *OpenForReading(const std::string &path) {
+  int chars = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(chars > 0 ? chars : 1), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), chars);
+  return _wfopen(wide.c_str(), L"rb");
+}
+
+void StdinAsBytes() { _setmode(_fileno(stdin), _O_BINARY); }

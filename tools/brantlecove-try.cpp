@@ -1,39 +1,62 @@
 // brantlecove-try: runs the split function on a simulated host, so it can be
 // tried without Omnis.
 //
-//   brantlecove-try 'a,b,c' ','      next-piece calls until the field is empty
-//   brantlecove-try 'a,b,c' ',' 2    piece 2, the field left alone
+//   brantlecove-try 'a,b,c' ','                  next-piece calls until the field is empty
+//   brantlecove-try 'a,b,c' ',' 2                piece 2, the field left alone
+//   brantlecove-try --count --text-file big.csv '\r\n'   a large text, one line of figures
 //
 // TEXT and SEPARATOR take the escapes \\ \" \n \r \t \0 and \xHH; output
 // shows every byte outside printable ASCII as \xHH and escapes \ and ", so
-// it pastes back as input.
+// it pastes back as input. TEXT from a file or standard input is taken
+// byte for byte.
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "args.h"
+#include "brantlecove.h"
 #include "entry.h"
 #include "simhost.h"
 
 namespace {
 
-const char *const kUsage = kCanLoadDll ? "usage: brantlecove-try [--dll PATH] TEXT SEPARATOR [PIECE]\n"
-                                       : "usage: brantlecove-try TEXT SEPARATOR [PIECE]\n";
+const char kUsage[] =
+    "usage: brantlecove-try [OPTIONS] TEXT SEPARATOR [PIECE]\n"
+    "       brantlecove-try [OPTIONS] --text-file PATH SEPARATOR [PIECE]\n";
 
 const char kHelp[] =
     "Runs brantlecove on a simulated host whose one field holds TEXT.\n"
-    "Without PIECE: next-piece calls, each printing the piece and what the field\n"
-    "holds after it, until the field is empty or a call leaves it unchanged.\n"
+    "Without PIECE: next-piece calls until the field is empty or a call leaves it\n"
+    "unchanged, each printing the piece and what the field holds after it.\n"
     "With PIECE: one call for that piece; the field is left alone.\n"
     "\n"
     "TEXT and SEPARATOR take \\\\ \\\" \\n \\r \\t \\0 and \\xHH; write exact bytes as \\xHH.\n"
+    "A TEXT of - is read from standard input (write \\x2D for a lone dash), and\n"
+    "--text-file PATH reads it from a file; either is taken byte for byte, NULs\n"
+    "included, without escapes.\n"
     "The host passes at most 23 bytes of SEPARATOR, and only up to its first NUL.\n"
-    "PIECE is a decimal number, signed or fractional, or nan or inf.\n";
-
-const char kHelpDll[] = "--dll PATH runs the export of that DLL instead of the linked-in function.\n";
-
-enum { SepMax = 23 };
+    "PIECE is a decimal number, signed or fractional, or nan or inf.\n"
+    "\n"
+    "Output: each call's outcome, a piece as \"...\" with \\ and \" escaped and every\n"
+    "byte outside printable ASCII as \\xHH, so that it pastes back as input, or\n"
+    "\"empty result\"; in next-piece mode the field after the call beside it.\n"
+    "\n"
+    "Options:\n"
+    "  --pieces          only the outcomes, one a line, without the field\n"
+    "  --count           one line: calls, pieces, their bytes, and the time per call\n"
+    "  --text-file PATH  TEXT from the file at PATH\n"
+    "  --dll PATH        (Windows) the export of that DLL, not the linked-in function\n"
+    "  --help            this text\n"
+    "  --                ends the options, so that TEXT may start with --\n"
+    "\n"
+    "Exit status: 0 done; 1 the DLL could not be loaded, or the function broke the\n"
+    "host's protocol; 2 bad usage, a bad argument, or a TEXT that cannot be read.\n"
+    "\n"
+    "Windows and Wine refuse to start a program whose command line reaches 32767\n"
+    "characters; give a longer TEXT with --text-file or -.\n";
 
 std::string Quoted(const std::string &bytes) {
   std::string quoted(1, '"');
@@ -130,57 +153,142 @@ std::string Outcome(const SimHost &host) {
 
 // False when the host saw the protocol broken.
 bool Report(const SimHost &host) {
-  for (const std::string &fault : host.faults) std::fprintf(stderr, "host: %s\n", fault.c_str());
+  for (const std::string &fault : host.faults) std::fprintf(stderr, "brantlecove-try: host: %s\n", fault.c_str());
   return host.faults.empty();
+}
+
+enum class Output { Rows, Pieces, Count };
+
+struct Options {
+  Output output = Output::Rows;
+  std::string dll, text_file;
+  bool has_text_file = false;
+  std::vector<std::string> operands;  // [TEXT] SEPARATOR [PIECE]
+};
+
+enum class Parsed { Run, Help, Usage };
+
+Parsed ParseOptions(const std::vector<std::string> &args, Options *o) {
+  size_t i = 0;
+  for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-' && args[i][1] == '-'; ++i) {
+    const std::string &a = args[i];
+    if (a == "--") {
+      ++i;
+      break;
+    }
+    if (a == "--help") return Parsed::Help;
+    if (a == "--pieces" || a == "--count") {
+      o->output = a == "--pieces" ? Output::Pieces : Output::Count;
+    } else if ((a == "--text-file" || (a == "--dll" && kCanLoadDll)) && i + 1 < args.size()) {
+      (a == "--dll" ? o->dll : o->text_file) = args[++i];
+      o->has_text_file = o->has_text_file || a == "--text-file";
+    } else {
+      return Parsed::Usage;
+    }
+  }
+  o->operands.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  size_t want = o->has_text_file ? 1 : 2;
+  return o->operands.size() == want || o->operands.size() == want + 1 ? Parsed::Run : Parsed::Usage;
+}
+
+bool ReadAll(std::FILE *in, std::string *bytes) {
+  char chunk[1 << 16];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) bytes->append(chunk, got);
+  return std::ferror(in) == 0;
+}
+
+// TEXT as the user gave it; false, with the message, when it cannot be had.
+bool TakeText(const Options &o, std::string *text, std::string *error) {
+  if (o.has_text_file) {
+    std::FILE *in = OpenForReading(o.text_file);
+    bool read = in != nullptr && ReadAll(in, text);
+    if (in != nullptr) std::fclose(in);
+    if (!read) *error = "--text-file: cannot read " + Quoted(o.text_file) + ": " + std::strerror(errno);
+    return read;
+  }
+  if (o.operands[0] == "-") {
+    StdinAsBytes();
+    if (!ReadAll(stdin, text)) *error = std::string("TEXT: cannot read standard input: ") + std::strerror(errno);
+    return error->empty();
+  }
+  return Unescape("TEXT", o.operands[0], text, error);
+}
+
+struct Tally {
+  long calls = 0, pieces = 0;
+  size_t bytes = 0;
+  double seconds = 0;
+};
+
+// One call; false when the host saw the protocol broken.
+bool Call(SimHost &host, BrantlecoveEntry entry, Output output, Tally *tally) {
+  auto start = std::chrono::steady_clock::now();
+  SimHostRun(host, entry);
+  tally->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ++tally->calls;
+  if (host.result == SimResult::Piece) {
+    ++tally->pieces;
+    tally->bytes += host.piece.size();
+  }
+  const bool next_piece = host.args.size() == 2;
+  if (output == Output::Pieces || (output == Output::Rows && !next_piece))
+    std::printf("%s\n", Outcome(host).c_str());
+  else if (output == Output::Rows)
+    std::printf("%-24s field %s\n", Outcome(host).c_str(), Quoted(host.fields[0].value).c_str());
+  return Report(host);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::vector<std::string> args = Utf8Args(argc, argv);
-  if (!args.empty() && args[0] == "--help") {
-    std::fputs(kUsage, stdout);
-    std::fputs(kHelp, stdout);
-    if (kCanLoadDll) std::fputs(kHelpDll, stdout);
-    return 0;
+  Options o;
+  switch (ParseOptions(Utf8Args(argc, argv), &o)) {
+    case Parsed::Help:
+      std::fputs(kUsage, stdout);
+      std::fputs(kHelp, stdout);
+      return 0;
+    case Parsed::Usage:
+      std::fputs(kUsage, stderr);
+      return 2;
+    case Parsed::Run: break;
   }
-  std::string dll;
-  if (kCanLoadDll && args.size() > 1 && args[0] == "--dll") {
-    dll = args[1];
-    args.erase(args.begin(), args.begin() + 2);
-  }
-  if (args.size() != 2 && args.size() != 3) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  const size_t sep_at = o.has_text_file ? 0 : 1;
+  const bool has_piece = o.operands.size() == sep_at + 2;
 
   std::string text, sep, error;
-  if (!Unescape("TEXT", args[0], &text, &error) || !Unescape("SEPARATOR", args[1], &sep, &error)) return Refuse(error);
+  if (!TakeText(o, &text, &error) || !Unescape("SEPARATOR", o.operands[sep_at], &sep, &error)) return Refuse(error);
   double piece = 0.0;
   size_t bad = 0;
-  if (args.size() == 3 && !ParsePiece(args[2], &piece, &bad))
-    return Refuse(std::string("PIECE: bad number ").append(Quoted(args[2])).append(" at byte ").append(std::to_string(bad)));
+  const std::string *piece_arg = has_piece ? &o.operands[sep_at + 1] : nullptr;
+  if (piece_arg != nullptr && !ParsePiece(*piece_arg, &piece, &bad))
+    return Refuse(std::string("PIECE: bad number ").append(Quoted(*piece_arg)).append(" at byte ").append(std::to_string(bad)));
   NoteSeparator(sep);
 
   BrantlecoveEntry entry = LinkedEntry();
   if constexpr (kCanLoadDll) {
-    if (!dll.empty()) entry = DllEntry(dll.c_str());
+    if (!o.dll.empty()) entry = DllEntry(o.dll.c_str(), &error);
   }
-  if (entry == nullptr) return 1;
-
-  SimHost host = args.size() == 3 ? SimHostFor(text, sep, piece) : SimHostFor(text, sep);
-  if (args.size() == 3) {
-    SimHostRun(host, entry);
-    std::printf("%s\n", Outcome(host).c_str());
-    return Report(host) ? 0 : 1;
+  if (entry == nullptr) {
+    std::fprintf(stderr, "brantlecove-try: %s\n", error.c_str());
+    return 1;
   }
 
-  // Each call must shrink the field; stop if one does not, rather than spin.
-  std::string &field = host.fields[0].value;
-  for (std::string before = field;; before = field) {
-    SimHostRun(host, entry);
-    std::printf("%-24s field %s\n", Outcome(host).c_str(), Quoted(field).c_str());
-    if (!Report(host)) return 1;
-    if (field.empty() || field == before) return 0;
+  SimHost host = has_piece ? SimHostFor(text, sep, piece) : SimHostFor(text, sep);
+  text.clear();
+  text.shrink_to_fit();
+  Tally tally;
+  // Each next-piece call must shrink the field; stop if one does not,
+  // rather than spin.
+  const std::string &field = host.fields[0].value;
+  size_t before = field.size();
+  bool kept = Call(host, entry, o.output, &tally);
+  while (kept && !has_piece && !field.empty() && field.size() < before) {
+    before = field.size();
+    kept = Call(host, entry, o.output, &tally);
   }
+  if (o.output == Output::Count)
+    std::printf("%ld call%s, %ld piece%s of %zu bytes in all, %.3g us per call\n", tally.calls,
+                tally.calls == 1 ? "" : "s", tally.pieces, tally.pieces == 1 ? "" : "s", tally.bytes,
+                tally.seconds * 1e6 / static_cast<double>(tally.calls));
+  return kept ? 0 : 1;
 }
