@@ -162,7 +162,8 @@ wine_stage() {
   need "${base_packages[@]}" googletest libgtest-dev wine wine32:i386 python3-pefile
   configure build/reference "${test_opts[@]}"
   cmake --build build/reference -j "$jobs" --target soak brantlecove-try
-  configure build/win32 "${cross[@]}" "${test_opts[@]}" -DBRANTLECOVE_NATIVE_SOAK="$root/build/reference/tests/soak"
+  configure build/win32 "${cross[@]}" "${test_opts[@]}" -DBRANTLECOVE_NATIVE_SOAK="$root/build/reference/tests/soak" \
+    -DBRANTLECOVE_RELEASE_DLL="$root/dist/brantlecove.dll"
   cmake --build build/win32 -j "$jobs"
   wine_env
   run_ctest build/win32 -j "$jobs"

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <bit>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "sepfinder_paths.h"
@@ -30,6 +32,7 @@ bool MiddleMatches(const unsigned char *at, const unsigned char *sep, int32_t le
 
 // Tries each start whose first and last bytes both match.
 const unsigned char *FindShort(const unsigned char *text, int32_t len, const unsigned char *sep, int32_t sep_len) {
+  SEP_CHECK(sep_len >= 2 && len >= sep_len);
   const size_t starts = static_cast<size_t>(len - sep_len) + 1;
   const size_t last_offset = static_cast<size_t>(sep_len - 1);
   const unsigned char first = sep[0], last = sep[sep_len - 1];
@@ -61,6 +64,7 @@ unsigned char Shift(int32_t shift) { return static_cast<unsigned char>(shift > 2
 
 const unsigned char *FindLong(const SepFinder &finder, const unsigned char *text, int32_t len) {
   const int32_t m = finder.len;
+  SEP_CHECK(m >= LongSep && len >= m);
   const unsigned char *sep = finder.bytes;
   const unsigned char *last = text + (len - m);
   const unsigned stride = finder.stride;
@@ -136,11 +140,20 @@ void PrepareSkips(SepFinder *finder) {
 
 }  // namespace
 
+#if defined(BRANTLECOVE_CHECKED)
+void SepCheckFailed(const char *what, const char *file, int line) {
+  std::fprintf(stderr, "%s:%d: search invariant broken: %s\n", file, line, what);
+  std::abort();
+}
+#endif
+
 const unsigned char *FindSepPortable(const SepFinder &finder, const unsigned char *text, int32_t len) {
   const int32_t m = finder.len;
+  SEP_CHECK(len >= 0);
+  // The SSE2 path may hand over fewer bytes than the separator.
   if (m > len) return nullptr;
   if (m == 1) return static_cast<const unsigned char *>(std::memchr(text, finder.bytes[0], static_cast<size_t>(len)));
-  if (m < kLongSep) return FindShort(text, len, finder.bytes, m);
+  if (m < LongSep) return FindShort(text, len, finder.bytes, m);
   return FindLong(finder, text, len);
 }
 
@@ -151,7 +164,7 @@ void PrepareSepOn(SepFinder *finder, const unsigned char *sep, int32_t len, SepP
   finder->len = len;
   finder->path = path;
   ChooseFilterBytes(finder);
-  if (len >= kLongSep) PrepareSkips(finder);
+  if (len >= LongSep) PrepareSkips(finder);
 }
 
 void PrepareSep(SepFinder *finder, const unsigned char *sep, int32_t len) {

@@ -11,12 +11,12 @@
 
 // Portable: memchr for one byte, a machine word of starts at a time for
 // two and three, a skip on a hash of each window's last two bytes from
-// kLongSep on. Sse2: sixteen starts at a time, filtered on the
+// LongSep on. Sse2: sixteen starts at a time, filtered on the
 // separator's two rarest bytes, falling back to the portable search when
 // the filter passes too many candidates.
 enum class SepPath : unsigned char { Portable, Sse2 };
 
-enum { kLongSep = 4, SepHashSize = 256 };
+enum { LongSep = 4, SepHashSize = 256 };
 
 struct SepFinder {
   const unsigned char *bytes;

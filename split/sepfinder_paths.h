@@ -4,6 +4,16 @@
 
 #include "sepfinder.h"
 
+// The search's own invariants, checked in checked builds (the native
+// sanitizer build and a build of the search tests for Wine), never in the
+// released DLL.
+#if defined(BRANTLECOVE_CHECKED)
+[[noreturn]] void SepCheckFailed(const char *what, const char *file, int line);
+#define SEP_CHECK(cond) ((cond) ? (void)0 : SepCheckFailed(#cond, __FILE__, __LINE__))
+#else
+#define SEP_CHECK(cond) ((void)sizeof(cond))  // unevaluated: no code, and no unused names
+#endif
+
 // The portable search, which the SSE2 one falls back on.
 const unsigned char *FindSepPortable(const SepFinder &finder, const unsigned char *text, int32_t len);
 

@@ -29,9 +29,18 @@ unsigned LowestBit(unsigned mask) {  // mask != 0
 #endif
 }
 
-inline __m128i Load(const unsigned char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+// The text being searched, which every load must lie wholly inside.
+struct Text {
+  const unsigned char *begin, *end;
+};
 
-inline __m128i LoadAligned(const unsigned char *p) {
+inline __m128i Load(const unsigned char *p, Text t) {
+  SEP_CHECK(p >= t.begin && t.end - p >= 16);
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
+
+inline __m128i LoadAligned(const unsigned char *p, Text t) {
+  SEP_CHECK(p >= t.begin && t.end - p >= 16 && (reinterpret_cast<uintptr_t>(p) & 15) == 0);
   return _mm_load_si128(reinterpret_cast<const __m128i *>(p));
 }
 
@@ -47,12 +56,13 @@ const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned c
   }
   const __m128i needle = _mm_set1_epi8(static_cast<char>(byte));
   const unsigned char *const end = text + len;
-  if (unsigned mask = Equal(Load(text), needle)) return text + LowestBit(mask);
+  const Text t{text, end};
+  if (unsigned mask = Equal(Load(text, t), needle)) return text + LowestBit(mask);
   // From the first 16-byte boundary after the start, aligned, four blocks a step.
   const unsigned char *p = text + (16 - (reinterpret_cast<uintptr_t>(text) & 15));
   for (; end - p >= 64; p += 64) {
-    __m128i a = _mm_cmpeq_epi8(LoadAligned(p), needle), b = _mm_cmpeq_epi8(LoadAligned(p + 16), needle);
-    __m128i c = _mm_cmpeq_epi8(LoadAligned(p + 32), needle), d = _mm_cmpeq_epi8(LoadAligned(p + 48), needle);
+    __m128i a = _mm_cmpeq_epi8(LoadAligned(p, t), needle), b = _mm_cmpeq_epi8(LoadAligned(p + 16, t), needle);
+    __m128i c = _mm_cmpeq_epi8(LoadAligned(p + 32, t), needle), d = _mm_cmpeq_epi8(LoadAligned(p + 48, t), needle);
     if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) continue;
     if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(a))) return p + LowestBit(mask);
     if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(b))) return p + 16 + LowestBit(mask);
@@ -60,10 +70,11 @@ const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned c
     return p + 48 + LowestBit(static_cast<unsigned>(_mm_movemask_epi8(d)));
   }
   for (; end - p >= 16; p += 16)
-    if (unsigned mask = Equal(LoadAligned(p), needle)) return p + LowestBit(mask);
+    if (unsigned mask = Equal(LoadAligned(p, t), needle)) return p + LowestBit(mask);
   if (p == end) return nullptr;
   // The bytes from p on are the last end - p of the final sixteen.
-  unsigned mask = Equal(Load(end - 16), needle) >> (16 - (end - p));
+  SEP_CHECK(end - p > 0 && end - p < 16);
+  unsigned mask = Equal(Load(end - 16, t), needle) >> (16 - (end - p));
   return mask != 0 ? p + LowestBit(mask) : nullptr;
 }
 
@@ -77,14 +88,15 @@ int32_t BusyBudget(int32_t start) { return 8 + start / 512; }
 
 // Starts at..at+15 whose two filter bytes match, 0xFF in each such byte,
 // when at + first is 16-byte aligned.
-inline __m128i AlignedCandidateBytes(const unsigned char *at, int32_t first, int32_t second, __m128i a, __m128i b) {
-  return _mm_and_si128(_mm_cmpeq_epi8(LoadAligned(at + first), a), _mm_cmpeq_epi8(Load(at + second), b));
+inline __m128i AlignedCandidateBytes(const unsigned char *at, int32_t first, int32_t second, __m128i a, __m128i b,
+                                     Text t) {
+  return _mm_and_si128(_mm_cmpeq_epi8(LoadAligned(at + first, t), a), _mm_cmpeq_epi8(Load(at + second, t), b));
 }
 
 // The same as a bit mask, at any alignment.
-inline unsigned Candidates(const unsigned char *at, int32_t first, int32_t second, __m128i a, __m128i b) {
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(Load(at + first), a), _mm_cmpeq_epi8(Load(at + second), b))));
+inline unsigned Candidates(const unsigned char *at, int32_t first, int32_t second, __m128i a, __m128i b, Text t) {
+  return static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_and_si128(_mm_cmpeq_epi8(Load(at + first, t), a), _mm_cmpeq_epi8(Load(at + second, t), b))));
 }
 
 const unsigned char *FindFiltered(const SepFinder &finder, const unsigned char *text, int32_t len) {
@@ -92,6 +104,8 @@ const unsigned char *FindFiltered(const SepFinder &finder, const unsigned char *
   const int32_t m = finder.len, last = len - m;  // the last start
   const int32_t first = finder.rare_first, second = finder.rare_second;
   const __m128i a = _mm_set1_epi8(static_cast<char>(sep[first])), b = _mm_set1_epi8(static_cast<char>(sep[second]));
+  const Text t{text, text + len};
+  SEP_CHECK(m >= 2 && m <= len && first >= 0 && first < m && second >= 0 && second < m);
   int32_t checked = 0;
   int32_t s = 0;
   // Tries the candidates among starts s..s+15 in order; false, with
@@ -104,6 +118,8 @@ const unsigned char *FindFiltered(const SepFinder &finder, const unsigned char *
         return false;
       }
       if (++checked > CandidateBudget(s)) {
+        // Handed over from the next start, which may be past the last.
+        SEP_CHECK(at >= 0 && at <= last);
         *found = FindSepPortable(finder, text + at + 1, len - at - 1);
         return false;
       }
@@ -125,8 +141,9 @@ const unsigned char *FindFiltered(const SepFinder &finder, const unsigned char *
   int32_t busy = 0;
   for (; s <= last - 63 && busy <= BusyBudget(s); ) {
     const unsigned char *p = text + s;
-    __m128i r0 = _mm_cmpeq_epi8(LoadAligned(p + first), a), r1 = _mm_cmpeq_epi8(LoadAligned(p + first + 16), a);
-    __m128i r2 = _mm_cmpeq_epi8(LoadAligned(p + first + 32), a), r3 = _mm_cmpeq_epi8(LoadAligned(p + first + 48), a);
+    __m128i r0 = _mm_cmpeq_epi8(LoadAligned(p + first, t), a), r1 = _mm_cmpeq_epi8(LoadAligned(p + first + 16, t), a);
+    __m128i r2 = _mm_cmpeq_epi8(LoadAligned(p + first + 32, t), a),
+            r3 = _mm_cmpeq_epi8(LoadAligned(p + first + 48, t), a);
     if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(r0, r1), _mm_or_si128(r2, r3))) == 0) {
       s += 64;
       continue;
@@ -134,14 +151,16 @@ const unsigned char *FindFiltered(const SepFinder &finder, const unsigned char *
     ++busy;
     const __m128i blocks[4] = {r0, r1, r2, r3};
     for (int i = 0; i < 4; ++i, s += 16) {
-      __m128i both = _mm_and_si128(blocks[i], _mm_cmpeq_epi8(Load(p + 16 * i + second), b));
+      __m128i both = _mm_and_si128(blocks[i], _mm_cmpeq_epi8(Load(p + 16 * i + second, t), b));
       if (!verify(static_cast<unsigned>(_mm_movemask_epi8(both)), &found)) return found;
     }
   }
   while (s <= last - 63) {
     const unsigned char *p = text + s;
-    __m128i c0 = AlignedCandidateBytes(p, first, second, a, b), c1 = AlignedCandidateBytes(p + 16, first, second, a, b);
-    __m128i c2 = AlignedCandidateBytes(p + 32, first, second, a, b), c3 = AlignedCandidateBytes(p + 48, first, second, a, b);
+    __m128i c0 = AlignedCandidateBytes(p, first, second, a, b, t),
+            c1 = AlignedCandidateBytes(p + 16, first, second, a, b, t);
+    __m128i c2 = AlignedCandidateBytes(p + 32, first, second, a, b, t),
+            c3 = AlignedCandidateBytes(p + 48, first, second, a, b, t);
     if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(c0, c1), _mm_or_si128(c2, c3))) == 0) {
       s += 64;
       continue;
@@ -151,12 +170,13 @@ const unsigned char *FindFiltered(const SepFinder &finder, const unsigned char *
       if (!verify(static_cast<unsigned>(_mm_movemask_epi8(blocks[i])), &found)) return found;
   }
   for (; s <= last - 15; s += 16)
-    if (!verify(Candidates(text + s, first, second, a, b), &found)) return found;
+    if (!verify(Candidates(text + s, first, second, a, b, t), &found)) return found;
   if (s > last) return nullptr;
   if (last >= 15) {
     // The last sixteen starts, overlapping; those before s were searched.
     const int32_t base = last - 15;
-    for (unsigned mask = Candidates(text + base, first, second, a, b) >> (s - base); mask != 0; mask &= mask - 1) {
+    SEP_CHECK(s - base > 0 && s - base < 16);
+    for (unsigned mask = Candidates(text + base, first, second, a, b, t) >> (s - base); mask != 0; mask &= mask - 1) {
       const int32_t at = s + static_cast<int32_t>(LowestBit(mask));
       if (Matches(text + at, sep, m)) return text + at;
     }

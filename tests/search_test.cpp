@@ -1,7 +1,10 @@
 // The separator search against the plain left-to-right scan it must equal,
 // on every path this processor has.
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,7 +26,16 @@ std::vector<SepPath> Paths() {
   return paths;
 }
 
-const char *PathName(SepPath path) { return path == SepPath::Sse2 ? "SSE2" : "portable"; }
+const char *PathName(SepPath path) { return path == SepPath::Sse2 ? "Sse2" : "Portable"; }
+
+// The SSE2 path filtering on the bytes at the chosen offsets instead of the
+// two rarest, so that a test can flood the filter whatever the byte ranks.
+void PrepareSepFiltered(SepFinder *finder, const unsigned char *sep, int32_t len, int32_t first, int32_t second) {
+  ASSERT_TRUE(first >= 0 && first < len && second >= 0 && second < len && first != second);
+  PrepareSepOn(finder, sep, len, SepPath::Sse2);
+  finder->rare_first = first;
+  finder->rare_second = second;
+}
 
 long SearchAt(const unsigned char *text, size_t text_len, const std::string &sep, SepPath path) {
   std::vector<unsigned char> s(sep.begin(), sep.end());  // exact size, so a read past it shows under ASan
@@ -60,34 +72,160 @@ TEST(FindSep, MatchesThePlainScanExhaustively) {
   }
 }
 
-// Every text length to 80, every separator length to 23 and every place of
-// the one match, or none, on a plain filler and on near misses: copies of
-// the separator with one byte wrong, which pass any filter on other bytes.
-TEST(FindSep, EveryLengthAndMatchPosition) {
+// Copies of one text at each start alignment from a 16-byte boundary, each
+// in a block of exactly its own size, so that a read past the end shows
+// under ASan (and any load outside the text, before it too, in a checked
+// build).
+class AlignedCopies {
+ public:
+  explicit AlignedCopies(size_t len) : len_(len) {
+    for (size_t o = 0; o < 16; ++o)
+      blocks_[o] = static_cast<unsigned char *>(::operator new(o + len, std::align_val_t{16}));
+  }
+  ~AlignedCopies() {
+    for (unsigned char *b : blocks_) ::operator delete(b, std::align_val_t{16});
+  }
+  AlignedCopies(const AlignedCopies &) = delete;
+  AlignedCopies &operator=(const AlignedCopies &) = delete;
+  // The text at offset o, the bytes before it the separator's, so that a
+  // stray read before the text would find a match there.
+  const unsigned char *Place(const std::string &text, size_t o, unsigned char before) {
+    std::memset(blocks_[o], before, o);
+    std::memcpy(blocks_[o] + o, text.data(), len_);
+    return blocks_[o] + o;
+  }
+
+ private:
+  size_t len_;
+  unsigned char *blocks_[16];
+};
+
+// Text lengths: every one to 96, where the head, the steps and the tail
+// meet, then every third to 300, where each step runs many times.
+std::vector<size_t> TextLengths() {
+  std::vector<size_t> lens;
+  for (size_t len = 0; len <= 300; len += len < 96 ? 1 : 3) lens.push_back(len);
+  return lens;
+}
+
+// Match places in a text of len bytes: every one up to 96 bytes; in longer
+// texts the first and last 24 and every sixteenth between.
+std::vector<long> MatchPlaces(size_t len, size_t m) {
+  std::vector<long> at{-1};
+  const long last = static_cast<long>(len) - static_cast<long>(m);
+  for (long i = 0; i <= last; ++i)
+    if (len <= 96 || i < 24 || last - i < 24 || i % 16 == 0) at.push_back(i);
+  return at;
+}
+
+// The near misses' wrong byte: the first, a middle and the last.
+std::vector<size_t> WrongBytes(size_t m) {
+  std::vector<size_t> wrong{0};
+  if (m > 2) wrong.push_back(m / 2);
+  if (m > 1) wrong.push_back(m - 1);
+  return wrong;
+}
+
+struct SepLengths {
+  size_t from, to;
+};
+
+class FindSepOnPath : public ::testing::TestWithParam<std::tuple<SepPath, SepLengths>> {};
+
+// A separator of m bytes with its ends '#' and letters between, and the
+// finder for it that filters on its ends: on a text of '#' every start
+// passes the filter, and the SSE2 path hands over at every place it can,
+// whatever the byte ranks.
+std::string Bookends(size_t m) {
+  std::string sep = std::string("abcdefghijklmnopqrstuvwxyz").substr(0, m);
+  sep.front() = sep.back() = '#';
+  return sep;
+}
+
+// Each filler with the separator at each match place, or nowhere, at every
+// alignment, against the plain scan; the number of texts.
+long CheckFillers(const SepFinder &finder, const std::string &sep, const std::vector<std::string> &fillers,
+                  SepPath path) {
+  long texts = 0;
+  const size_t m = sep.size();
+  for (const std::string &filler : fillers) {
+    const size_t len = filler.size();
+    AlignedCopies copies(len);
+    std::string text;
+    for (long at : MatchPlaces(len, m)) {
+      text = filler;
+      if (at >= 0) text.replace(static_cast<size_t>(at), m, sep);
+      const long want = PlainScan(text, sep);
+      for (size_t o = 0; o < 16; ++o) {
+        const unsigned char *t = copies.Place(text, o, static_cast<unsigned char>(sep[0]));
+        const unsigned char *found = FindSep(finder, t, static_cast<int32_t>(len));
+        const long got = found == nullptr ? -1 : static_cast<long>(found - t);
+        if (got != want) {
+          ADD_FAILURE() << PathName(path) << ": sep " << sep << ", alignment " << o << ", text " << text << ": found at "
+                        << got << ", want " << want;
+          return texts;
+        }
+      }
+      ++texts;
+    }
+  }
+  return texts;
+}
+
+// Every separator length to 23; text lengths to 300 with every place of
+// the one match (or a spread of them), or none. The fillers: a plain one;
+// near misses, copies of the separator with one byte wrong, which pass any
+// filter on other bytes; and, for a separator with '#' at both ends, a
+// flood of '#'. Each text is searched at all 16 start alignments.
+TEST_P(FindSepOnPath, EveryLengthMatchPositionAndAlignment) {
+  const SepPath path = std::get<0>(GetParam());
+  const SepLengths seps = std::get<1>(GetParam());
+  if (!SepPathAvailable(path)) GTEST_SKIP() << "no such path on this processor";
   const std::string alphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
-  for (SepPath path : Paths()) {
-    for (size_t m = 1; m <= 23; ++m) {
-      const std::string sep = alphabet.substr(m % 5, m);
-      for (size_t wrong = 0; wrong < m; wrong += m > 3 ? m / 3 : 1) {
+  long cases = 0;
+  for (size_t m = seps.from; m <= seps.to; ++m) {
+    struct Kind {
+      std::string sep;
+      bool flood;
+    };
+    std::vector<Kind> kinds{{alphabet.substr(m % 5, m), false}};
+    if (m >= 2) kinds.push_back({Bookends(m), true});
+    for (const Kind &kind : kinds) {
+      const std::string &sep = kind.sep;
+      const auto *sep_bytes = reinterpret_cast<const unsigned char *>(sep.data());
+      SepFinder finder;
+      if (kind.flood && path == SepPath::Sse2)
+        PrepareSepFiltered(&finder, sep_bytes, static_cast<int32_t>(m), 0, static_cast<int32_t>(m) - 1);
+      else
+        PrepareSepOn(&finder, sep_bytes, static_cast<int32_t>(m), path);
+      for (size_t wrong : kind.flood ? std::vector<size_t>{} : WrongBytes(m)) {
         std::string miss = sep;
         miss[wrong] = '#';
-        for (size_t len = 0; len <= 80; ++len) {
+        for (size_t len : TextLengths()) {
           std::string misses;
           while (misses.size() < len) misses += miss;
           misses.resize(len);
-          for (const std::string &filler : {std::string(len, '.'), misses}) {
-            for (long at = -1; at <= static_cast<long>(len) - static_cast<long>(m); ++at) {
-              std::string text = filler;
-              if (at >= 0) text.replace(static_cast<size_t>(at), m, sep);
-              ASSERT_EQ(Search(text, sep, path), PlainScan(text, sep))
-                  << PathName(path) << ": sep " << sep << ", text " << text;
-            }
-          }
+          cases += CheckFillers(finder, sep, {std::string(len, '.'), misses}, path);
         }
       }
+      if (kind.flood)
+        for (size_t len : TextLengths()) cases += CheckFillers(finder, sep, {std::string(len, '#')}, path);
     }
   }
+  std::printf("%s path, separators of %zu to %zu bytes: %ld cases, each at 16 start alignments\n", PathName(path),
+              seps.from, seps.to, cases);
 }
+
+// Shards, so that the cases run in parallel.
+INSTANTIATE_TEST_SUITE_P(Paths, FindSepOnPath,
+                         ::testing::Combine(::testing::Values(SepPath::Portable, SepPath::Sse2),
+                                            ::testing::Values(SepLengths{1, 3}, SepLengths{4, 8}, SepLengths{9, 15},
+                                                              SepLengths{16, 23})),
+                         [](const ::testing::TestParamInfo<std::tuple<SepPath, SepLengths>> &param) {
+                           const SepLengths seps = std::get<1>(param.param);
+                           return std::string(PathName(std::get<0>(param.param))) + "_Seps" +
+                                  std::to_string(seps.from) + "to" + std::to_string(seps.to);
+                         });
 
 // Texts that end on the last byte of a page or start on the first, with
 // nothing readable beyond.
@@ -139,46 +277,52 @@ TEST(FindSep, MatchesThePlainScanOnLongAndAdversarialInputs) {
   }
 }
 
-// Near misses on the very bytes the SSE2 filter looks at: every start
-// passes it, so the search must hand the rest to the skip search and still
-// find the match at the end.
+// Near misses on the very bytes the SSE2 filter looks at, chosen here:
+// every start passes it, so the search must hand the rest to the skip
+// search and still find the match at the end.
 TEST(FindSep, FilterFloodHandsOverAndStillFindsTheMatch) {
   if (!SepPathAvailable(SepPath::Sse2)) GTEST_SKIP() << "no SSE2 path on this processor";
   for (size_t m : {3u, 5u, 9u, 23u}) {
     std::string sep;
     for (size_t i = 0; i < m; ++i) sep += static_cast<char>('A' + i);
     SepFinder finder;
-    PrepareSepOn(&finder, reinterpret_cast<const unsigned char *>(sep.data()), static_cast<int32_t>(m), SepPath::Sse2);
-    // Repeat the separator with a byte that is not a filter byte made wrong,
-    // packed so that the filter bytes line up every m starts.
-    size_t wrong = 0;
-    while (wrong == static_cast<size_t>(finder.rare_first) || wrong == static_cast<size_t>(finder.rare_second)) ++wrong;
+    PrepareSepFiltered(&finder, reinterpret_cast<const unsigned char *>(sep.data()), static_cast<int32_t>(m), 0,
+                       static_cast<int32_t>(m) - 1);
+    // The separator repeated with a middle byte wrong, so that the filter
+    // bytes line up every m starts.
     std::string miss = sep;
-    miss[wrong] = '#';
+    miss[1] = '#';
     std::string text;
     while (text.size() < 8192) text += miss;
     for (const std::string &tail : {sep, std::string()}) {
       std::string t = text + tail;
-      EXPECT_EQ(Search(t, sep, SepPath::Sse2), PlainScan(t, sep)) << m;
+      std::vector<unsigned char> bytes(t.begin(), t.end());
+      const unsigned char *found = FindSep(finder, bytes.data(), static_cast<int32_t>(bytes.size()));
+      EXPECT_EQ(found == nullptr ? -1 : found - bytes.data(), PlainScan(t, sep)) << m;
     }
   }
 }
 
 // The filter floods exactly at the last start, so the skip search is
 // handed fewer bytes than the separator; it must not read them. The text
-// ends on a page's last byte, which also aligns the rarest byte's loads.
+// ends on a page's last byte, which also aligns the first filter byte's
+// loads.
 TEST(FindSep, FilterFloodAtTheLastStartReadsNothingMore) {
   if (!SepPathAvailable(SepPath::Sse2)) GTEST_SKIP() << "no SSE2 path on this processor";
   GuardedPage g = MapGuardedPage();
   for (size_t m : {3u, 4u, 9u}) {
     std::string sep(m, 'e');
-    sep.front() = sep.back() = '#';  // the filter looks at the two '#'
+    sep.front() = sep.back() = '#';
+    SepFinder finder;
+    PrepareSepFiltered(&finder, reinterpret_cast<const unsigned char *>(sep.data()), static_cast<int32_t>(m), 0,
+                       static_cast<int32_t>(m) - 1);
     // Starts 0..15 all pass the filter and fail; then one more, the last start.
     std::string text = std::string(15 + m, '#') + std::string(16, 'x');
     text[31] = text[30 + m] = '#';
     unsigned char *at = g.page + g.size - text.size();
     std::memcpy(at, text.data(), text.size());
-    EXPECT_EQ(SearchAt(at, text.size(), sep, SepPath::Sse2), PlainScan(text, sep)) << m;
+    const unsigned char *found = FindSep(finder, at, static_cast<int32_t>(text.size()));
+    EXPECT_EQ(found == nullptr ? -1 : found - at, PlainScan(text, sep)) << m;
   }
   UnmapGuardedPage(g);
 }
