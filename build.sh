@@ -208,7 +208,7 @@ run_tests() {
   stage "Windows tests under Wine" wine_stage
   local release_line fuzz_runs
   release_line=$(tail -1 build/release-test.log 2>/dev/null || true)
-  fuzz_runs=$(sed -n 's/.*stat::number_of_executed_units: *\([0-9]*\).*/\1/p' build/fuzz/ctest.log 2>/dev/null | tail -1)
+  fuzz_runs=$(sed -n 's/.*stat::number_of_executed_units: *\([0-9]*\).*/\1/p' build/fuzz/ctest.log 2>/dev/null | tail -1 || true)
   echo "test: all passed: release ${release_line#release: }; $(passed_in build/test/ctest.log) native tests;" \
     "fuzzing ${fuzz_runs:-?} executions, no crashes; $(passed_in build/win32/ctest.log) Windows tests under Wine"
 }
