@@ -15,9 +15,14 @@
 
 namespace {
 
-const char kEmptyText[] = "";
+const char EmptyText[] = "";
 
+// The call's arguments. Not copyable: the finder points into sep_text.
 struct Args {
+  Args() = default;
+  Args(const Args &) = delete;
+  Args &operator=(const Args &) = delete;
+
   int32_t piece;  // 0 in next-piece mode
   FieldRef ref;
   unsigned char sep_text[SepMax + 1];
@@ -31,7 +36,7 @@ struct FieldText {
   int32_t len;
 };
 
-void SetEmptyResult(HostCallback cb) { SetFldVal(ReturnField, TypeCString, kEmptyText, cb); }
+void SetEmptyResult(HostCallback cb) { SetFldVal(ReturnField, TypeCString, EmptyText, cb); }
 
 // Returns the bytes as a piece result; false (nothing set, nothing left
 // allocated) when their handle cannot be made.
@@ -114,7 +119,7 @@ void NextPiece(FieldRef ref, FieldText field, const Args &args, HostCallback cb)
     UnlockXPHandle(field.handle);
     SetFldVal(ReturnField, TypeHandle, &field.handle, cb);
     DisposeXPHandle(field.handle);
-    SetFldVal(ref, TypeCString, kEmptyText, cb);
+    SetFldVal(ref, TypeCString, EmptyText, cb);
     return;
   }
 

@@ -14,8 +14,8 @@ namespace {
 
 // Short separators: a machine word of candidate starts at a time.
 typedef uintptr_t Word;
-constexpr Word kOnes = ~Word(0) / 0xFF;  // 0x0101...
-constexpr Word kLow7 = kOnes * 0x7F;
+constexpr Word WordOnes = ~Word(0) / 0xFF;  // 0x0101...
+constexpr Word WordLow7 = WordOnes * 0x7F;
 
 Word LoadWord(const unsigned char *p) {
   Word w;
@@ -24,7 +24,7 @@ Word LoadWord(const unsigned char *p) {
 }
 
 // 0x80 in each byte of v that is zero, and nothing else.
-Word ZeroBytes(Word v) { return ~(((v & kLow7) + kLow7) | v | kLow7); }
+Word ZeroBytes(Word v) { return ~(((v & WordLow7) + WordLow7) | v | WordLow7); }
 
 bool MiddleMatches(const unsigned char *at, const unsigned char *sep, int32_t len) {
   return std::memcmp(at + 1, sep + 1, static_cast<size_t>(len - 2)) == 0;
@@ -40,7 +40,7 @@ const unsigned char *FindShort(const unsigned char *text, int32_t len, const uns
   if constexpr (std::endian::native == std::endian::little) {
     // A zero byte in the combined difference marks a start whose first
     // and last bytes match; the lowest is the leftmost.
-    const Word first_word = kOnes * first, last_word = kOnes * last;
+    const Word first_word = WordOnes * first, last_word = WordOnes * last;
     for (; i + sizeof(Word) <= starts; i += sizeof(Word)) {
       Word hits = ZeroBytes((LoadWord(text + i) ^ first_word) | (LoadWord(text + i + last_offset) ^ last_word));
       for (; hits != 0; hits &= hits - 1) {
