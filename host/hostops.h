@@ -1,5 +1,6 @@
-// The callback operations the host serves: code, name, and how many
-// argument slots follow the code.
+// The callback operations the host serves, from the one list in
+// CALLBACK.h: code, name without its "Op", and how many argument slots
+// follow the code.
 #ifndef BRANTLECOVE_HOSTOPS_H
 #define BRANTLECOVE_HOSTOPS_H
 
@@ -11,12 +12,16 @@ struct HostOpInfo {
   int slots;
 };
 
-inline constexpr HostOpInfo kHostOps[] = {
-    {OpGetFldRef, "GetFldRef", 1},
-    {OpSetFldVal, "SetFldVal", 3},
-    {OpGetFldVal, "GetFldVal", 4},
-    {OpGetFuncParm, "GetFuncParm", 4},
-};
+#define BRANTLECOVE_HOST_OP_INFO(name, code, slots) {name, #name + 2, slots},
+inline constexpr HostOpInfo kHostOps[] = {BRANTLECOVE_HOST_OPS(BRANTLECOVE_HOST_OP_INFO)};
+#undef BRANTLECOVE_HOST_OP_INFO
+
+// The most argument slots any operation takes.
+inline constexpr int kMaxHostOpSlots = [] {
+  int most = 0;
+  for (const HostOpInfo &op : kHostOps) most = op.slots > most ? op.slots : most;
+  return most;
+}();
 
 // Null for a code the host does not know.
 inline const HostOpInfo *FindHostOp(HostSlot code) {

@@ -214,23 +214,34 @@ HostSlot SetFldVal(HostSlot ref_slot, HostSlot type_slot, HostSlot src_slot) {
   return 0;
 }
 
+// One handler for each operation of BRANTLECOVE_HOST_OPS, named Serve and
+// the operation's name; the table below does not compile without it.
+HostSlot ServeOpGetFuncParm(const HostSlot *a) { return GetFuncParm(a[0], a[1], a[2], a[3]); }
+HostSlot ServeOpGetFldRef(const HostSlot *a) { return GetFldRef(a[0]); }
+HostSlot ServeOpGetFldVal(const HostSlot *a) { return GetFldVal(a[0], a[1], a[2], a[3]); }
+HostSlot ServeOpSetFldVal(const HostSlot *a) { return SetFldVal(a[0], a[1], a[2]); }
+
+struct Route {
+  HostSlot code;
+  HostSlot (*serve)(const HostSlot *a);
+};
+
+#define BRANTLECOVE_HOST_OP_ROUTE(name, code, slots) {name, Serve##name},
+constexpr Route kRoutes[] = {BRANTLECOVE_HOST_OPS(BRANTLECOVE_HOST_OP_ROUTE)};
+#undef BRANTLECOVE_HOST_OP_ROUTE
+
 HostSlot Serve(HostSlot op, const HostSlot *a) {
-  switch (op) {
-    case OpGetFuncParm: return GetFuncParm(a[0], a[1], a[2], a[3]);
-    case OpGetFldRef: return GetFldRef(a[0]);
-    case OpGetFldVal: return GetFldVal(a[0], a[1], a[2], a[3]);
-    case OpSetFldVal: return SetFldVal(a[0], a[1], a[2]);
-    default:
-      Log("op " + std::to_string(op));
-      Fault("unknown operation " + std::to_string(op));
-      return 0;
-  }
+  for (const Route &route : kRoutes)
+    if (route.code == op) return route.serve(a);
+  Log("op " + std::to_string(op));
+  Fault("unknown operation " + std::to_string(op));
+  return 0;
 }
 
 HostSlot SimHostCallback(HostSlot op, ...) {
   va_list ap;
   va_start(ap, op);
-  HostSlot a[4] = {};
+  HostSlot a[kMaxHostOpSlots] = {};
   const HostOpInfo *info = FindHostOp(op);
   for (int i = 0; info != nullptr && i < info->slots; ++i) a[i] = va_arg(ap, HostSlot);
   va_end(ap);

@@ -19,7 +19,19 @@ BrantlecoveEntry LibraryEntry();
 // LibraryEntry() or LiveBlocks() on.
 long LiveBlocks();
 
-enum LibMemOp { LibOpNew, LibOpResize, LibOpLock, LibOpCount };
+// The library's memory calls that tests can make fail, the one place to
+// add one: its name here, the kXPUtil call the native link reroutes (ld
+// --wrap; CMakeLists.txt reads its list from these lines), and the Windows
+// call whose import is rerouted in the DLL. Each back end must then reroute
+// it, or it does not compile.
+#define BRANTLECOVE_LIB_MEM_CALLS(X)             \
+  X(LibOpNew, NewXPHandle, GlobalAlloc)         \
+  X(LibOpResize, ResizeXPHandle, GlobalReAlloc) \
+  X(LibOpLock, LockXPHandle, GlobalLock)
+
+#define BRANTLECOVE_LIB_MEM_OP(op, xp_call, win_call) op,
+enum LibMemOp { BRANTLECOVE_LIB_MEM_CALLS(BRANTLECOVE_LIB_MEM_OP) LibOpCount };
+#undef BRANTLECOVE_LIB_MEM_OP
 
 // Makes the library's k-th call of op from now on fail (k >= 1; 0 disarms).
 // The host's own calls never fail.

@@ -34,6 +34,11 @@ void *__wrap_LockXPHandle(XPHandle handle) {
   return LibraryCallFails(LibOpLock) ? nullptr : __real_LockXPHandle(handle);
 }
 
+// Every call of the list has its wrapper.
+#define BRANTLECOVE_WRAPPER(op, xp_call, win_call) reinterpret_cast<void *>(&__wrap_##xp_call),
+[[maybe_unused]] void *const kWrappers[LibOpCount] = {BRANTLECOVE_LIB_MEM_CALLS(BRANTLECOVE_WRAPPER)};
+#undef BRANTLECOVE_WRAPPER
+
 BrantlecoveEntry LibraryEntry() { return LinkedEntry(); }
 
 long LiveBlocks() { return XPStandInLiveBlocks(); }

@@ -60,15 +60,15 @@ T Refused(LibMemOp op, T result) {
   return result;
 }
 
-HGLOBAL WINAPI LibraryAlloc(UINT flags, SIZE_T size) {
+HGLOBAL WINAPI LibraryGlobalAlloc(UINT flags, SIZE_T size) {
   return LibraryCallFails(LibOpNew) ? nullptr : Refused(LibOpNew, CountedAlloc(flags, size));
 }
 
-HGLOBAL WINAPI LibraryReAlloc(HGLOBAL block, SIZE_T size, UINT flags) {
+HGLOBAL WINAPI LibraryGlobalReAlloc(HGLOBAL block, SIZE_T size, UINT flags) {
   return LibraryCallFails(LibOpResize) ? nullptr : Refused(LibOpResize, real_realloc(block, size, flags));
 }
 
-LPVOID WINAPI LibraryLock(HGLOBAL block) {
+LPVOID WINAPI LibraryGlobalLock(HGLOBAL block) {
   return LibraryCallFails(LibOpLock) ? nullptr : Refused(LibOpLock, real_lock(block));
 }
 
@@ -102,10 +102,12 @@ void StartCounting() {
   counting = true;
 }
 
+// Each call of the list to its Library<call> above; frees to the counter.
 void WatchLibrary(HMODULE library) {
-  Reroute(library, "GlobalAlloc", reinterpret_cast<void *>(LibraryAlloc));
-  Reroute(library, "GlobalReAlloc", reinterpret_cast<void *>(LibraryReAlloc));
-  Reroute(library, "GlobalLock", reinterpret_cast<void *>(LibraryLock));
+#define BRANTLECOVE_REROUTE(op, xp_call, win_call) \
+  Reroute(library, #win_call, reinterpret_cast<void *>(Library##win_call));
+  BRANTLECOVE_LIB_MEM_CALLS(BRANTLECOVE_REROUTE)
+#undef BRANTLECOVE_REROUTE
   Reroute(library, "GlobalFree", reinterpret_cast<void *>(CountedFree));
 }
 
