@@ -320,3 +320,8 @@ std::string SimEscape(const std::string &bytes) {
   }
   return out;
 }
+
+std::string SimOutcome(const SimHost &host) {
+  if (host.result == SimResult::Piece) return "piece \"" + SimEscape(host.piece) + "\"";
+  return host.result == SimResult::Empty ? "empty result" : "no result";
+}

@@ -84,5 +84,8 @@ void SimHostRun(SimHost &host, BrantlecoveEntry entry, HostSlot msg = MsgEvaluat
 
 // Printable form of bytes: C escapes for anything but printable ASCII.
 std::string SimEscape(const std::string &bytes);
+// The last run's outcome, printable: piece "..." (escaped), empty result,
+// or no result.
+std::string SimOutcome(const SimHost &host);
 
 #endif

@@ -28,3 +28,19 @@ void RunCheckedThrough(BrantlecoveEntry entry, SimHost &host, HostSlot msg) {
 std::string FetchName(SimFetch fetch) {
   return fetch == SimFetch::ResizeGiven ? "host resizes our handle" : "host replaces our handle";
 }
+
+Outcome OutcomeOf(const SimHost &host) {
+  if (host.result == SimResult::Piece) return host.piece;
+  EXPECT_EQ(host.result, SimResult::Empty);
+  return kEmptyResult;
+}
+
+std::string Show(const Outcome &outcome) {
+  return outcome ? "piece \"" + SimEscape(*outcome) + "\"" : "empty result";
+}
+
+bool Logged(const SimHost &host, const std::string &line) {
+  for (const std::string &logged : host.log)
+    if (logged == line) return true;
+  return false;
+}

@@ -2,6 +2,7 @@
 #ifndef BRANTLECOVE_TESTS_HARNESS_H
 #define BRANTLECOVE_TESTS_HARNESS_H
 
+#include <optional>
 #include <string>
 
 #include "libtest.h"
@@ -16,6 +17,19 @@ void RunChecked(SimHost &host, HostSlot msg = MsgEvaluate);
 void RunCheckedThrough(BrantlecoveEntry entry, SimHost &host, HostSlot msg = MsgEvaluate);
 
 const SimFetch kBothFetches[] = {SimFetch::ResizeGiven, SimFetch::ReplaceHandle};
+
+// What a call gave: nullopt for the empty result, a string for a piece.
+typedef std::optional<std::string> Outcome;
+inline const Outcome kEmptyResult = std::nullopt;
+// The outcome of the last run; a run that set no result fails the test.
+Outcome OutcomeOf(const SimHost &host);
+// Printable, for comparisons whose failures show the bytes.
+std::string Show(const Outcome &outcome);
+
+// Whether the host's call log holds the line; kFetchLine is the fetch of
+// the field's value.
+bool Logged(const SimHost &host, const std::string &line);
+inline const char kFetchLine[] = "GetFldVal 1 Handle 0";
 
 std::string FetchName(SimFetch fetch);
 

@@ -33,10 +33,6 @@ std::string RandomField(Rng &rng, bool next_piece) {
   return field;
 }
 
-std::string Outcome(const SimHost &host) {
-  return (host.result == SimResult::Piece ? "P" : host.result == SimResult::Empty ? "E" : "N") + host.piece + "|" +
-         host.fields[0].value;
-}
 
 }  // namespace
 
@@ -59,7 +55,7 @@ int main(int argc, char **argv) {
     do {  // next-piece mode consumes the whole field
       SimHostRun(host, LibraryEntry());
       faults += static_cast<long>(host.faults.size());
-      digest.Add(Outcome(host));
+      digest.Add(SimOutcome(host) + "|" + host.fields[0].value);
       ++calls;
     } while (next_piece && host.result == SimResult::Piece && !host.fields[0].value.empty());
 

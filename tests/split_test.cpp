@@ -8,64 +8,28 @@
 
 #include <gtest/gtest.h>
 
+#include "behaviour_cases.h"
 #include "harness.h"
 
 using namespace std::string_literals;
 
 namespace {
 
-const std::string kSep30 = "0123456789abcdefghijklmnopqrst";
-const std::string kSep23 = kSep30.substr(0, 23);
-
-// nullopt stands for the empty result; a string for a piece result.
-typedef std::optional<std::string> Outcome;
-const Outcome kEmptyResult = std::nullopt;
-
-Outcome OutcomeOf(const SimHost &host) {
-  if (host.result == SimResult::Piece) return host.piece;
-  EXPECT_EQ(host.result, SimResult::Empty);
-  return kEmptyResult;
-}
-
-std::string Show(const Outcome &outcome) {
-  return outcome ? "piece \"" + SimEscape(*outcome) + "\"" : "empty result";
-}
-
-struct NextCase {
-  std::string text, sep;
-  Outcome result;
-  std::string field_after;
-};
-
-TEST(NextPiece, HandsOutThePieceAndKeepsTheRest) {
-  const std::string big_a(10000, 'a'), big_b(5000, 'b');
-  const NextCase cases[] = {
-      {"a,b,c", ",", "a", "b,c"},
-      {"b,c", ",", "b", "c"},
-      {"c", ",", "c", ""},
-      {",abc", ",", "", "abc"},
-      {"abc,", ",", "abc", ""},
-      {"aaa", "aa", "", "a"},
-      {"a::b", "::", "a", "b"},
-      {"ab", "abc", "ab", ""},     // separator longer than the text
-      {"xa", "ab", "xa", ""},      // text ends in the separator's first part
-      {"aXbxc", "x", "aXb", "c"},  // case matters
-      {"a\0b,c\0"s, ",", "a\0b"s, "c\0"s},
-      {"\0,\0"s, ",", "\0"s, "\0"s},
-      {"x" + kSep23 + "y", kSep30, "x", "y"},  // the host cuts the separator to 23
-      {"x" + kSep30, kSep30, "x", kSep30.substr(23)},
-      {big_a + "," + big_b, ",", big_a, big_b},
-      {big_a, ",", big_a, ""},
-      {"\xFF\x80|\xFF"s, "|", "\xFF\x80"s, "\xFF"s},
-  };
+// Every row of the behaviour table, with both ways of handing the field
+// over; a call in piece-N mode never writes the field.
+TEST(Behaviour, EveryRowWithBothFetches) {
   for (SimFetch fetch : kBothFetches) {
-    for (const NextCase &c : cases) {
-      SCOPED_TRACE(FetchName(fetch) + ", text \"" + SimEscape(c.text.substr(0, 40)) + "\", sep \"" + c.sep + "\"");
-      SimHost host = SimHostFor(c.text, c.sep);
+    for (const BehaviourCase &row : BehaviourCases()) {
+      SCOPED_TRACE(FetchName(fetch) + ", " + row.what);
+      SimHost host = row.host;
       host.fetch = fetch;
       RunChecked(host);
-      EXPECT_EQ(Show(OutcomeOf(host)), Show(c.result));
-      EXPECT_EQ(host.fields[0].value, c.field_after);
+      EXPECT_EQ(Show(OutcomeOf(host)), Show(row.result));
+      EXPECT_EQ(host.fields[0].value, row.field_after);
+      EXPECT_EQ(Logged(host, kFetchLine), row.fetched);
+      if (Logged(host, "GetFuncParm 213 Number 8")) {  // piece-N mode
+        for (const std::string &line : host.log) EXPECT_NE(line.rfind("SetFldVal 1 ", 0), 0u) << "field written";
+      }
     }
   }
 }
@@ -102,60 +66,6 @@ TEST(NextPiece, RepeatedCallsConsumeTheField) {
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"piece \"a\" / \"b,c\"", "piece \"b\" / \"c\"", "piece \"c\" / \"\"",
                                             "empty result / \"\""}));
-}
-
-struct PieceCase {
-  std::string text, sep;
-  double n;
-  Outcome result;
-};
-
-TEST(PieceN, ReturnsPieceNAndLeavesTheField) {
-  const std::string big_a(9000, 'a'), big_b(9000, 'b');
-  const PieceCase cases[] = {
-      {"a,b,c", ",", 1, "a"},
-      {"a,b,c", ",", 2, "b"},
-      {"a,b,c", ",", 3, "c"},
-      {"a,b,c", ",", 4, kEmptyResult},
-      {"a,,b", ",", 2, ""},
-      {"a,b,", ",", 3, kEmptyResult},
-      {"abc", ",", 1, "abc"},
-      {"abc", ",", 2, kEmptyResult},
-      {"a,b,c", ",", 1.9, "a"},
-      {"a,b,c", ",", 2.999, "b"},
-      {"a::b::c", "::", 2, "b"},
-      {"aaaa", "aa", 2, ""},  // occurrences never overlap
-      {"aaaa", "aa", 3, kEmptyResult},
-      {"aaaaa", "aa", 3, "a"},
-      {"\0,\0\0"s, ",", 2, "\0\0"s},
-      {"ab", "abc", 1, "ab"},
-      {"x" + kSep23 + "y", kSep30, 2, "y"},
-      {big_a + "," + big_b, ",", 2, big_b},
-      {big_a + "," + big_b, ",", 1, big_a},
-      {"a,b,c", ",", 2147483647.0, kEmptyResult},
-      // Negative numbers count from the end.
-      {"a,b,c", ",", -1, "c"},
-      {"a,b,c", ",", -2, "b"},
-      {"a,b,c", ",", -3, "a"},
-      {"a,b,c", ",", -4, kEmptyResult},
-      {"a,b,", ",", -1, kEmptyResult},
-      {"a,,b", ",", -2, ""},
-      {"abc", ",", -1, "abc"},
-      {"a,b,c", ",", -1.9, "c"},
-      {"a,b,c", ",", -2147483647.0, kEmptyResult},
-  };
-  for (SimFetch fetch : kBothFetches) {
-    for (const PieceCase &c : cases) {
-      SCOPED_TRACE(FetchName(fetch) + ", piece " + std::to_string(c.n) + " of \"" + SimEscape(c.text.substr(0, 40)) +
-                   "\"");
-      SimHost host = SimHostFor(c.text, c.sep, c.n);
-      host.fetch = fetch;
-      RunChecked(host);
-      EXPECT_EQ(Show(OutcomeOf(host)), Show(c.result));
-      EXPECT_EQ(host.fields[0].value, c.text);
-      for (const std::string &line : host.log) EXPECT_NE(line.rfind("SetFldVal 1 ", 0), 0u) << "field written";
-    }
-  }
 }
 
 // A 16-bit counter would hand out piece 1 for 65537 and piece 32768 for 40000.
@@ -295,7 +205,7 @@ TEST(Split, TakesTheArgumentCountAs16Bits) {
 // Host-call log lines.
 const std::string kCount = "GetFuncParm 210 Number 8", kPiece = "GetFuncParm 213 Number 8",
                   kName = "GetFuncParm 211 CString 127", kRef = "GetFldRef 'f'", kSep = "GetFuncParm 212 CString 23",
-                  kLen = "GetFldVal 1 Length 4", kFetch = "GetFldVal 1 Handle 0",
+                  kLen = "GetFldVal 1 Length 4",
                   kEmpty = "SetFldVal 202 CString", kPieceSet = "SetFldVal 202 Handle";
 
 struct IntakeCase {
@@ -327,11 +237,11 @@ TEST(Intake, EachStopEndsTheCallWithNoLaterHostCall) {
       {"unknown name", WithArgs({SimText("g"), SimText(",")}), {kCount, kName, "GetFldRef 'g'", kEmpty}},
       {"empty separator", WithArgs({SimText("f"), SimText("")}), {kCount, kName, kRef, kSep, kEmpty}},
       {"empty field", empty_field, {kCount, kName, kRef, kSep, kLen, kEmpty}},
-      {"next piece", SimHostFor("a,b", ","), {kCount, kName, kRef, kSep, kLen, kFetch, kPieceSet, "SetFldVal 1 Handle"}},
+      {"next piece", SimHostFor("a,b", ","), {kCount, kName, kRef, kSep, kLen, kFetchLine, kPieceSet, "SetFldVal 1 Handle"}},
       {"next piece, no separator", SimHostFor("ab", ","),
-       {kCount, kName, kRef, kSep, kLen, kFetch, kPieceSet, "SetFldVal 1 CString"}},
-      {"piece 2", SimHostFor("a,b", ",", 2), {kCount, kPiece, kName, kRef, kSep, kLen, kFetch, kPieceSet}},
-      {"piece 3 of 2", SimHostFor("a,b", ",", 3), {kCount, kPiece, kName, kRef, kSep, kLen, kFetch, kEmpty}},
+       {kCount, kName, kRef, kSep, kLen, kFetchLine, kPieceSet, "SetFldVal 1 CString"}},
+      {"piece 2", SimHostFor("a,b", ",", 2), {kCount, kPiece, kName, kRef, kSep, kLen, kFetchLine, kPieceSet}},
+      {"piece 3 of 2", SimHostFor("a,b", ",", 3), {kCount, kPiece, kName, kRef, kSep, kLen, kFetchLine, kEmpty}},
   };
   for (IntakeCase &c : cases) {
     SCOPED_TRACE(c.what);

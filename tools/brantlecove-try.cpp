@@ -145,11 +145,6 @@ void NoteSeparator(const std::string &sep) {
                  Quoted(seen).c_str());
 }
 
-std::string Outcome(const SimHost &host) {
-  if (host.result == SimResult::Piece) return std::string("piece ").append(Quoted(host.piece));
-  if (host.result == SimResult::Empty) return "empty result";
-  return "no result";
-}
 
 // False when the host saw the protocol broken.
 bool Report(const SimHost &host) {
@@ -232,9 +227,9 @@ bool Call(SimHost &host, BrantlecoveEntry entry, Output output, Tally *tally) {
   }
   const bool next_piece = host.args.size() == 2;
   if (output == Output::Pieces || (output == Output::Rows && !next_piece))
-    std::printf("%s\n", Outcome(host).c_str());
+    std::printf("%s\n", SimOutcome(host).c_str());
   else if (output == Output::Rows)
-    std::printf("%-24s field %s\n", Outcome(host).c_str(), Quoted(host.fields[0].value).c_str());
+    std::printf("%-24s field %s\n", SimOutcome(host).c_str(), Quoted(host.fields[0].value).c_str());
   return Report(host);
 }
 
