@@ -4,7 +4,8 @@ usage line on stderr and exit status 2.
 usage: build_usage_test.py BUILD_SH
 """
 import subprocess
-import sys
+
+import scriptcheck
 
 USAGE = "usage: ./build.sh [test | bench | fuzz [seconds]]\n"
 
@@ -16,12 +17,8 @@ def main(script):
         p = subprocess.run([script] + args, capture_output=True, text=True, timeout=60)
         if p.returncode != 2 or p.stderr != USAGE or p.stdout:
             failures.append("%r: exit %d, stdout %r, stderr %r" % (args, p.returncode, p.stdout, p.stderr))
-    for f in failures:
-        print("build.sh: " + f)
-    sys.exit(1 if failures else 0)
+    scriptcheck.finish("build.sh: ", failures)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__.strip().splitlines()[-1])
-    main(sys.argv[1])
+    scriptcheck.run(__doc__, main)

@@ -7,7 +7,8 @@ usage: build_verdict_test.py BUILD_SH
 """
 import os
 import subprocess
-import sys
+
+import scriptcheck
 
 STAGES = ["release", "native tests", "fuzzing", "Windows tests under Wine"]
 
@@ -25,12 +26,8 @@ def main(script):
             ok = ok and verdicts[0] == want
         if not ok:
             failures.append("stage %r failing: exit %d, verdict lines %r" % (failing, p.returncode, verdicts))
-    for f in failures:
-        print("build.sh: " + f)
-    sys.exit(1 if failures else 0)
+    scriptcheck.finish("build.sh: ", failures)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__.strip().splitlines()[-1])
-    main(sys.argv[1])
+    scriptcheck.run(__doc__, main)

@@ -6,7 +6,8 @@ usage: packages_test.py NEED_PACKAGES_SH
 """
 import os
 import subprocess
-import sys
+
+import scriptcheck
 import tempfile
 
 FAKES = {
@@ -72,12 +73,8 @@ def main(script):
         p = subprocess.run([script, "pkg-a", "pkg-b"], capture_output=True, text=True, timeout=60, env=env)
         if p.returncode != 0 or p.stdout or p.stderr:
             failures.append("nothing missing: exit %d, stdout %r, stderr %r" % (p.returncode, p.stdout, p.stderr))
-    for f in failures:
-        print("need_packages.sh: " + f)
-    sys.exit(1 if failures else 0)
+    scriptcheck.finish("need_packages.sh: ", failures)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__.strip().splitlines()[-1])
-    main(sys.argv[1])
+    scriptcheck.run(__doc__, main)
