@@ -2,7 +2,6 @@
 // search.
 #include "sepfinder.h"
 
-#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -85,25 +84,12 @@ const unsigned char *FindLong(const SepFinder &finder, const unsigned char *text
   }
 }
 
-// How common each byte is in the texts people split: prose and CSV-like
-// lists, mostly ASCII. Only the order matters; the SSE2 path filters on the
+// How common each byte is in the texts people split, ranked from our
+// corpus of them by split/byte_rank.py. The SSE2 path filters on the
 // separator's two least common bytes, so that few starts pass the filter.
-constexpr std::array<unsigned char, 256> kByteFrequency = [] {
-  std::array<unsigned char, 256> f{};
-  for (size_t b = 0; b < 256; ++b) f[b] = b < 0x20 || b >= 0x7F ? 2 : 12;  // control and high bytes, punctuation
-  const char letters[] = "etaoinshrdlcumwfgypbvkjxqz";  // by frequency in English
-  for (int i = 0; letters[i] != '\0'; ++i) {
-    f[static_cast<unsigned char>(letters[i])] = static_cast<unsigned char>(220 - 8 * i);
-    f[static_cast<unsigned char>(letters[i] - 'a' + 'A')] = static_cast<unsigned char>(60 - 2 * i);
-  }
-  for (size_t d = '0'; d <= '9'; ++d) f[d] = 45;
-  f[' '] = 255;
-  f[','] = f['.'] = 50;
-  f['\n'] = 40;
-  f['\r'] = f['\t'] = f['-'] = f['"'] = f['\''] = f[';'] = f[':'] = f['/'] = 25;
-  f[0] = 8;
-  return f;
-}();
+constexpr unsigned char ByteRank[256] = {
+#include "byte_rank.inc"
+};
 
 // The two rarest bytes' offsets, rarest first, far apart on ties, so the
 // filter's two loads rarely both pass.
@@ -112,12 +98,12 @@ void ChooseFilterBytes(SepFinder *finder) {
   const int32_t m = finder->len;
   int32_t a = m - 1;
   for (int32_t i = m - 2; i >= 0; --i)
-    if (kByteFrequency[sep[i]] < kByteFrequency[sep[a]]) a = i;
+    if (ByteRank[sep[i]] < ByteRank[sep[a]]) a = i;
   int32_t b = -1;
   for (int32_t i = 0; i < m; ++i) {
     if (i == a) continue;
-    if (b < 0 || kByteFrequency[sep[i]] < kByteFrequency[sep[b]] ||
-        (kByteFrequency[sep[i]] == kByteFrequency[sep[b]] && (i - a) * (i - a) > (b - a) * (b - a)))
+    if (b < 0 || ByteRank[sep[i]] < ByteRank[sep[b]] ||
+        (ByteRank[sep[i]] == ByteRank[sep[b]] && (i - a) * (i - a) > (b - a) * (b - a)))
       b = i;
   }
   if (b < 0) b = a;  // a 1-byte separator filters on its one byte

@@ -16,7 +16,14 @@
 // the filter passes too many candidates.
 enum class SepPath : unsigned char { Portable, Sse2 };
 
-enum { LongSep = 4, SepHashSize = 256 };
+// From this length the portable path skips on pairs rather than testing a
+// word of starts at a time. bench/tune.sh measures it again (building with
+// -DSEP_TUNE_LONG_SEP=n); bench/tuning.md has the figures.
+#ifndef SEP_TUNE_LONG_SEP
+#define SEP_TUNE_LONG_SEP 4
+#endif
+// The skip table's size: one entry per hash of a window's last two bytes.
+enum { LongSep = SEP_TUNE_LONG_SEP, SepHashSize = 256 };
 
 struct SepFinder {
   const unsigned char *bytes;

@@ -78,13 +78,23 @@ const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned c
   return mask != 0 ? p + LowestBit(mask) : nullptr;
 }
 
+// The tuning numbers, each with its reason in bench/tuning.md, where
+// bench/tune.sh writes what moving each either way costs (it builds with
+// -DSEP_TUNE_...=n).
+#ifndef SEP_TUNE_CANDIDATE_EVERY
+#define SEP_TUNE_CANDIDATE_EVERY 32
+#endif
+#ifndef SEP_TUNE_BUSY_EVERY
+#define SEP_TUNE_BUSY_EVERY 512
+#endif
+
 // Candidates the filter may pass before the search gives the rest of the
 // text to the skip search: a few to begin with, then one per 32 starts.
-int32_t CandidateBudget(int32_t start) { return 16 + start / 32; }
+int32_t CandidateBudget(int32_t start) { return 16 + start / SEP_TUNE_CANDIDATE_EVERY; }
 
 // Steps of 64 starts in which the rarest byte may occur before the search
 // tests both filter bytes in every step: about one in eight.
-int32_t BusyBudget(int32_t start) { return 8 + start / 512; }
+int32_t BusyBudget(int32_t start) { return 8 + start / SEP_TUNE_BUSY_EVERY; }
 
 // Starts at..at+15 whose two filter bytes match, 0xFF in each such byte,
 // when at + first is 16-byte aligned.

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# bench/tune.sh: measures what moving each of the search's tuning numbers
+# either way costs, on the DLL's i686 build under Wine: the search table's
+# quick rows (to 64 KiB) for the numbers as they are and for each variant,
+# side by side in build/tune/tuning.md. Run ./build.sh bench once first,
+# for the packages and the Wine prefix. Takes about 10 minutes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+variants=("as built:" "long separators from 3:-DSEP_TUNE_LONG_SEP=3" "long separators from 5:-DSEP_TUNE_LONG_SEP=5"
+  "a candidate per 16 starts:-DSEP_TUNE_CANDIDATE_EVERY=16" "a candidate per 64 starts:-DSEP_TUNE_CANDIDATE_EVERY=64"
+  "busy every 256 starts:-DSEP_TUNE_BUSY_EVERY=256" "busy every 1024 starts:-DSEP_TUNE_BUSY_EVERY=1024")
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$root/build/wine"
+mkdir -p build/tune
+tables=()
+for v in "${variants[@]}"; do
+  name=${v%%:*} flags=${v#*:}
+  dir=build/tune/$(echo "$name" | tr -c 'a-z0-9\n' '-')
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+    -DBRANTLECOVE_BENCH=ON -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+  cmake --build "$dir" -j "$(nproc)" --target search_table >/dev/null
+  echo "== $name" >&2
+  (cd "$dir/bin" && wine ./search_table.exe --quick 2>/dev/null) >"$dir/table.md"
+  tables+=("$name=$dir/table.md")
+done
+/usr/bin/python3 bench/tune_report.py "${tables[@]}" >build/tune/tuning.md
+echo "wrote build/tune/tuning.md" >&2
