@@ -109,10 +109,19 @@ inline unsigned Candidates(const unsigned char *at, int32_t first, int32_t secon
       _mm_and_si128(_mm_cmpeq_epi8(Load(at + first, t), a), _mm_cmpeq_epi8(Load(at + second, t), b))));
 }
 
-const unsigned char *FindFiltered(const SepFinder &finder, const unsigned char *text, int32_t len) {
+// A text that floods the filter agrees with the separator on both filter
+// bytes at most starts. Before the skip search takes the rest, one more
+// pass filters on the rarest byte and an end of the separator that the
+// pair left out; false when both ends are in the pair already.
+bool OtherEnd(int32_t m, int32_t first, int32_t second, int32_t *end) {
+  *end = first != m - 1 && second != m - 1 ? m - 1 : 0;
+  return *end != first && *end != second;
+}
+
+const unsigned char *FindFiltered(const SepFinder &finder, const unsigned char *text, int32_t len, int32_t first,
+                                  int32_t second, bool may_refilter) {
   const unsigned char *const sep = finder.bytes;
   const int32_t m = finder.len, last = len - m;  // the last start
-  const int32_t first = finder.rare_first, second = finder.rare_second;
   const __m128i a = _mm_set1_epi8(static_cast<char>(sep[first])), b = _mm_set1_epi8(static_cast<char>(sep[second]));
   const Text t{text, text + len};
   SEP_CHECK(m >= 2 && m <= len && first >= 0 && first < m && second >= 0 && second < m);
@@ -130,7 +139,13 @@ const unsigned char *FindFiltered(const SepFinder &finder, const unsigned char *
       if (++checked > CandidateBudget(s)) {
         // Handed over from the next start, which may be past the last.
         SEP_CHECK(at >= 0 && at <= last);
-        *found = FindSepPortable(finder, text + at + 1, len - at - 1);
+        const unsigned char *rest = text + at + 1;
+        const int32_t rest_len = len - at - 1;
+        int32_t end = 0;
+        if (may_refilter && rest_len >= m && OtherEnd(m, first, second, &end))
+          *found = FindFiltered(finder, rest, rest_len, first, end, false);
+        else
+          *found = FindSepPortable(finder, rest, rest_len);
         return false;
       }
     }
@@ -201,5 +216,5 @@ const unsigned char *FindFiltered(const SepFinder &finder, const unsigned char *
 
 const unsigned char *FindSepSse2(const SepFinder &finder, const unsigned char *text, int32_t len) {
   if (finder.len == 1) return FindByte(text, len, finder.bytes[0]);
-  return FindFiltered(finder, text, len);
+  return FindFiltered(finder, text, len, finder.rare_first, finder.rare_second, true);
 }

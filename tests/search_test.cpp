@@ -278,20 +278,30 @@ TEST(FindSep, MatchesThePlainScanOnLongAndAdversarialInputs) {
 }
 
 // Near misses on the very bytes the SSE2 filter looks at, chosen here:
-// every start passes it, so the search must hand the rest to the skip
-// search and still find the match at the end.
+// every start passes it, so the search must filter again or hand the rest
+// to the skip search, and still find the match at the end.
 TEST(FindSep, FilterFloodHandsOverAndStillFindsTheMatch) {
   if (!SepPathAvailable(SepPath::Sse2)) GTEST_SKIP() << "no SSE2 path on this processor";
-  for (size_t m : {3u, 5u, 9u, 23u}) {
+  struct Flood {
+    size_t m;
+    int32_t first, second;  // the filter bytes
+    size_t wrong;           // the near misses' wrong byte
+  };
+  // Filters on both ends hand over at once; a pair inside the separator
+  // first filters again on the rarest byte and an end, which floods too.
+  const Flood floods[] = {{3, 0, 2, 1}, {5, 0, 4, 1}, {9, 0, 8, 1}, {23, 0, 22, 1},
+                          {5, 1, 2, 3}, {9, 6, 7, 3}, {23, 10, 11, 5}};
+  for (const Flood &f : floods) {
+    const size_t m = f.m;
     std::string sep;
     for (size_t i = 0; i < m; ++i) sep += static_cast<char>('A' + i);
     SepFinder finder;
-    PrepareSepFiltered(&finder, reinterpret_cast<const unsigned char *>(sep.data()), static_cast<int32_t>(m), 0,
-                       static_cast<int32_t>(m) - 1);
-    // The separator repeated with a middle byte wrong, so that the filter
-    // bytes line up every m starts.
+    PrepareSepFiltered(&finder, reinterpret_cast<const unsigned char *>(sep.data()), static_cast<int32_t>(m), f.first,
+                       f.second);
+    // The separator repeated with one byte wrong, so that the filter bytes
+    // line up every m starts.
     std::string miss = sep;
-    miss[1] = '#';
+    miss[f.wrong] = '#';
     std::string text;
     while (text.size() < 8192) text += miss;
     for (const std::string &tail : {sep, std::string()}) {
