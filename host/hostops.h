@@ -12,7 +12,7 @@ struct HostOpInfo {
   int slots;
 };
 
-#define BRANTLECOVE_HOST_OP_INFO(name, code, slots) {name, #name + 2, slots},
+#define BRANTLECOVE_HOST_OP_INFO(name, code, slots) {name, &#name[2], slots},
 inline constexpr HostOpInfo kHostOps[] = {BRANTLECOVE_HOST_OPS(BRANTLECOVE_HOST_OP_INFO)};
 #undef BRANTLECOVE_HOST_OP_INFO
 
