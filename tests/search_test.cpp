@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -27,6 +28,13 @@ std::vector<SepPath> Paths() {
 }
 
 const char *PathName(SepPath path) { return path == SepPath::Sse2 ? "Sse2" : "Portable"; }
+
+}  // namespace
+
+// Beside the enum, where GoogleTest looks for it.
+void PrintTo(SepPath path, std::ostream *os) { *os << PathName(path); }
+
+namespace {
 
 // The SSE2 path filtering on the bytes at the chosen offsets instead of the
 // two rarest, so that a test can flood the filter whatever the byte ranks.
@@ -129,6 +137,9 @@ std::vector<size_t> WrongBytes(size_t m) {
 struct SepLengths {
   size_t from, to;
 };
+
+// How GoogleTest names a shard's parameters in its output.
+void PrintTo(const SepLengths &seps, std::ostream *os) { *os << seps.from << " to " << seps.to << " bytes"; }
 
 class FindSepOnPath : public ::testing::TestWithParam<std::tuple<SepPath, SepLengths>> {};
 
