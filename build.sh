@@ -89,7 +89,7 @@ copy_sources() {
     GIT_INDEX_FILE=$index git -C "$root" add -A
     tree=$(GIT_INDEX_FILE=$index git -C "$root" write-tree)
     rm -f "$index"
-    when=$(git -C "$root" log -1 --format=%ct)
+    when=$(source_date_epoch "$root")
     commit=$(GIT_AUTHOR_NAME=build GIT_AUTHOR_EMAIL=build@localhost GIT_AUTHOR_DATE="@$when" \
       GIT_COMMITTER_NAME=build GIT_COMMITTER_EMAIL=build@localhost GIT_COMMITTER_DATE="@$when" \
       git -C "$root" commit-tree "$tree" -m "as built")
@@ -123,6 +123,10 @@ passed_in() {  # the number of tests a ctest.log says passed
   sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)/\1/p' "$1" 2>/dev/null || true
 }
 
+fuzz_executions() {  # what the test minute's log says it ran, or nothing
+  sed -n 's/.*stat::number_of_executed_units: *\([0-9]*\).*/\1/p' build/fuzz/ctest.log 2>/dev/null | tail -1 || true
+}
+
 fuzz_test_artifacts=build/fuzz/test-minute
 
 release_stage() {
@@ -153,7 +157,7 @@ fuzz_stage() {
     return 1
   fi
   local runs
-  runs=$(sed -n 's/.*stat::number_of_executed_units: *\([0-9]*\).*/\1/p' build/fuzz/ctest.log | tail -1)
+  runs=$(fuzz_executions)
   echo "fuzzing: ${runs:-?} executions, no crashes (log in build/fuzz/ctest.log)"
 }
 
@@ -183,17 +187,12 @@ dry_failure() { false; }
 stage() {
   local name=$1 status=0
   shift
-  if [[ -n ${BRANTLECOVE_DRY_STAGES:-} ]]; then
-    set +e
-    (set -e; dry_stage "$name")
-    status=$?
-    set -e
-  else
-    set +e
-    (set -e; "$@")
-    status=$?
-    set -e
-  fi
+  local run=("$@")
+  [[ -z ${BRANTLECOVE_DRY_STAGES:-} ]] || run=(dry_stage "$name")
+  set +e
+  (set -e; "${run[@]}")
+  status=$?
+  set -e
   if ((status != 0)); then
     echo "test: FAILED in stage: $name"
     exit 1
@@ -208,7 +207,7 @@ run_tests() {
   stage "Windows tests under Wine" wine_stage
   local release_line fuzz_runs
   release_line=$(tail -1 build/release-test.log 2>/dev/null || true)
-  fuzz_runs=$(sed -n 's/.*stat::number_of_executed_units: *\([0-9]*\).*/\1/p' build/fuzz/ctest.log 2>/dev/null | tail -1 || true)
+  fuzz_runs=$(fuzz_executions)
   echo "test: all passed: release ${release_line#release: }; $(passed_in build/test/ctest.log) native tests;" \
     "fuzzing ${fuzz_runs:-?} executions, no crashes; $(passed_in build/win32/ctest.log) Windows tests under Wine"
 }

@@ -70,14 +70,15 @@ std::string ReadHandleText(XPHandle handle, int32_t len) {
   return bytes;
 }
 
-// The field's value as the fetch hands it over, in a block of size bytes.
-void WriteFetchedText(XPHandle handle, const SimField &field, int32_t size) {
+// The field's value as the fetch hands it over, in a block of size bytes
+// under the length word len_word.
+void WriteFetchedText(XPHandle handle, const SimField &field, int32_t size, int32_t len_word) {
   unsigned char *block = static_cast<unsigned char *>(HostLockBlock(handle));
   if (block == nullptr) return;  // Windows discards a block resized to 0
   if (size >= XPTextHeader) {
     size_t room = static_cast<size_t>(size - XPTextHeader);
     size_t kept = field.value.size() < room ? field.value.size() : room;
-    SetXPTextLen(block, field.len_word.value_or(static_cast<int32_t>(field.value.size())));
+    SetXPTextLen(block, len_word);
     std::memcpy(block + XPTextHeader, field.value.data(), kept);
     std::memset(block + XPTextHeader + kept, field.slack_fill, room - kept);
   }
@@ -154,8 +155,8 @@ void FetchHandle(SimField *field, XPHandle *var) {
     HostFreeBlock(*var);  // the library's block is now the host's to free
     *var = fresh;
   }
-  WriteFetchedText(*var, *field, size);
   int32_t len = field->len_word.value_or(static_cast<int32_t>(field->value.size()));
+  WriteFetchedText(*var, *field, size, len);
   active->fetch_slack = len >= 0 && len <= size - XPTextHeader ? size - XPTextHeader - len : 0;
 }
 
@@ -321,7 +322,9 @@ std::string SimEscape(const std::string &bytes) {
   return out;
 }
 
+std::string SimQuoted(const std::string &bytes) { return "\"" + SimEscape(bytes) + "\""; }
+
 std::string SimOutcome(const SimHost &host) {
-  if (host.result == SimResult::Piece) return "piece \"" + SimEscape(host.piece) + "\"";
+  if (host.result == SimResult::Piece) return "piece " + SimQuoted(host.piece);
   return host.result == SimResult::Empty ? "empty result" : "no result";
 }

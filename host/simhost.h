@@ -84,6 +84,8 @@ void SimHostRun(SimHost &host, BrantlecoveEntry entry, HostSlot msg = MsgEvaluat
 
 // Printable form of bytes: C escapes for anything but printable ASCII.
 std::string SimEscape(const std::string &bytes);
+// The same between double quotes, as the tool prints texts.
+std::string SimQuoted(const std::string &bytes);
 // The last run's outcome, printable: piece "..." (escaped), empty result,
 // or no result.
 std::string SimOutcome(const SimHost &host);

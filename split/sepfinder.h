@@ -12,8 +12,9 @@
 // Portable: memchr for one byte, a machine word of starts at a time for
 // two and three, a skip on a hash of each window's last two bytes from
 // LongSep on. Sse2: sixteen starts at a time, filtered on the
-// separator's two rarest bytes, falling back to the portable search when
-// the filter passes too many candidates.
+// separator's two rarest bytes; when the filter passes too many candidates,
+// once more on the rarest byte and an end of the separator, then the
+// portable search.
 enum class SepPath : unsigned char { Portable, Sse2 };
 
 // From this length the portable path skips on pairs rather than testing a

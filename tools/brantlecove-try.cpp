@@ -58,11 +58,6 @@ const char kHelp[] =
     "Windows and Wine refuse to start a program whose command line reaches 32767\n"
     "characters; give a longer TEXT with --text-file or -.\n";
 
-std::string Quoted(const std::string &bytes) {
-  std::string quoted(1, '"');
-  quoted.append(SimEscape(bytes)).push_back('"');
-  return quoted;
-}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -105,7 +100,7 @@ bool Unescape(const char *name, const std::string &arg, std::string *out, std::s
       default: break;
     }
     std::string shown = arg.substr(at, c == 'x' ? 4 : at + 1 < arg.size() ? 2 : 1);
-    *error = std::string(name).append(": bad escape ").append(Quoted(shown)).append(" at byte ").append(std::to_string(at));
+    *error = std::string(name).append(": bad escape ").append(SimQuoted(shown)).append(" at byte ").append(std::to_string(at));
     return false;
   }
   return true;
@@ -142,7 +137,7 @@ void NoteSeparator(const std::string &sep) {
   }
   if (why != nullptr)
     std::fprintf(stderr, "brantlecove-try: note: the host passes %s, so the function sees %s\n", why,
-                 Quoted(seen).c_str());
+                 SimQuoted(seen).c_str());
 }
 
 
@@ -198,7 +193,7 @@ bool TakeText(const Options &o, std::string *text, std::string *error) {
     std::FILE *in = OpenForReading(o.text_file);
     bool read = in != nullptr && ReadAll(in, text);
     if (in != nullptr) std::fclose(in);
-    if (!read) *error = "--text-file: cannot read " + Quoted(o.text_file) + ": " + std::strerror(errno);
+    if (!read) *error = "--text-file: cannot read " + SimQuoted(o.text_file) + ": " + std::strerror(errno);
     return read;
   }
   if (o.operands[0] == "-") {
@@ -229,7 +224,7 @@ bool Call(SimHost &host, BrantlecoveEntry entry, Output output, Tally *tally) {
   if (output == Output::Pieces || (output == Output::Rows && !next_piece))
     std::printf("%s\n", SimOutcome(host).c_str());
   else if (output == Output::Rows)
-    std::printf("%-24s field %s\n", SimOutcome(host).c_str(), Quoted(host.fields[0].value).c_str());
+    std::printf("%-24s field %s\n", SimOutcome(host).c_str(), SimQuoted(host.fields[0].value).c_str());
   return Report(host);
 }
 
@@ -256,7 +251,7 @@ int main(int argc, char **argv) {
   size_t bad = 0;
   const std::string *piece_arg = has_piece ? &o.operands[sep_at + 1] : nullptr;
   if (piece_arg != nullptr && !ParsePiece(*piece_arg, &piece, &bad))
-    return Refuse(std::string("PIECE: bad number ").append(Quoted(*piece_arg)).append(" at byte ").append(std::to_string(bad)));
+    return Refuse(std::string("PIECE: bad number ").append(SimQuoted(*piece_arg)).append(" at byte ").append(std::to_string(bad)));
   NoteSeparator(sep);
 
   BrantlecoveEntry entry = LinkedEntry();
