@@ -322,9 +322,14 @@ std::string SimEscape(const std::string &bytes) {
   return out;
 }
 
-std::string SimQuoted(const std::string &bytes) { return "\"" + SimEscape(bytes) + "\""; }
+// Appended, not prefixed: GCC misreads "\"" + string under -Werror=restrict.
+std::string SimQuoted(const std::string &bytes) {
+  std::string quoted(1, '"');
+  quoted.append(SimEscape(bytes)).push_back('"');
+  return quoted;
+}
 
 std::string SimOutcome(const SimHost &host) {
-  if (host.result == SimResult::Piece) return "piece " + SimQuoted(host.piece);
+  if (host.result == SimResult::Piece) return std::string("piece ").append(SimQuoted(host.piece));
   return host.result == SimResult::Empty ? "empty result" : "no result";
 }
