@@ -13,11 +13,6 @@ import unittest
 
 import pefile
 
-if len(sys.argv) > 1 and len(sys.argv) != 4:
-    sys.exit(__doc__.strip().splitlines()[-1])
-DLL, MAP, OBJDUMP = sys.argv[1:4] if len(sys.argv) == 4 else ("brantlecove.dll", "brantlecove.map", "objdump")
-del sys.argv[1:]
-
 DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT, NO_SEH, GUARD_CF = 0x0040, 0x0020, 0x0100, 0x0400, 0x4000
 RELOCS_STRIPPED = 0x0001
 SCN_SHARED, SCN_EXECUTE, SCN_WRITE = 0x10000000, 0x20000000, 0x80000000
@@ -106,7 +101,7 @@ def read_map(path):
     objects, symbols = [], {}
     with open(path) as f:
         lines = f.read().splitlines()
-    section = None
+    section = ""
     current, pending = None, None
     for line in lines:
         if line.startswith(("Archive member included", "Discarded input sections", "Memory Configuration",
@@ -331,4 +326,8 @@ class Hardening(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) != 4:
+        sys.exit(__doc__.strip().splitlines()[-1])
+    DLL, MAP, OBJDUMP = sys.argv[1:4]
+    del sys.argv[1:]
     unittest.main()

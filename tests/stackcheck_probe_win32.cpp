@@ -6,8 +6,11 @@
 //
 // usage: stackcheck_probe               runs every case, exit 0 when all hold
 //        stackcheck_probe child LENGTH  copies LENGTH bytes into 16
+//        stackcheck_probe guard DLL RVA prints the DLL's guard, at RVA once
+//                                       loaded, and this program's own
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,7 +50,9 @@ struct Outcome {
 Outcome RunChild(size_t length) {
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, sizeof self);
-  std::string command = "\"" + std::string(self) + "\" child " + std::to_string(length);
+  // Appended piece by piece: GCC 12 misreads "literal" + string as overlapping.
+  std::string command = "\"";
+  command.append(self).append("\" child ").append(std::to_string(length));
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE read_end, write_end;
   if (!CreatePipe(&read_end, &write_end, &inherit, 0)) std::abort();
@@ -83,8 +88,22 @@ extern "C" [[noreturn]] void __wrap___stack_chk_fail() {
   __real___stack_chk_fail();
 }
 
+extern "C" uintptr_t __stack_chk_guard;
+
 int main(int argc, char **argv) {
   if (argc == 3 && std::strcmp(argv[1], "child") == 0) return Child(std::strtoul(argv[2], nullptr, 10));
+  if (argc == 4 && std::strcmp(argv[1], "guard") == 0) {
+    HMODULE dll = LoadLibraryA(argv[2]);
+    if (dll == nullptr) {
+      std::printf("cannot load %s\n", argv[2]);
+      return 1;
+    }
+    const volatile uintptr_t *guard =
+        reinterpret_cast<uintptr_t *>(reinterpret_cast<char *>(dll) + std::strtoul(argv[3], nullptr, 16));
+    std::printf("dll 0x%08lx\nown 0x%08lx\n", static_cast<unsigned long>(*guard),
+                static_cast<unsigned long>(__stack_chk_guard));
+    return 0;
+  }
 
   struct Case {
     size_t length;
