@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # ./build.sh          builds the product: dist/brantlecove.dll, its zip, the try tool, SHA256SUMS
+#                     (signed when BRANTLECOVE_SIGN_PKCS12 names a certificate: scripts/sign.sh)
 # ./build.sh test     builds everything and runs every test (native, then under Wine)
 # ./build.sh bench    builds and runs the benchmarks
 # ./build.sh fuzz [seconds]   runs the fuzzer
@@ -66,6 +67,8 @@ product() {
   build_release "$root" build/win32-release
   rm -rf dist
   cp -r build/win32-release/dist dist
+  # Signed only when given a certificate (BRANTLECOVE_SIGN_PKCS12); see scripts/sign.sh.
+  SOURCE_DATE_EPOCH=$(source_date_epoch "$root") scripts/sign.sh dist
   echo "built:"
   echo "  dist/brantlecove.dll                    the DLL the host loads"
   echo "  dist/brantlecove-1.0.0-win32.zip        the DLL, README.txt and LICENSE.txt"
@@ -131,7 +134,8 @@ fuzz_test_artifacts=build/fuzz/test-minute
 
 release_stage() {
   echo "== the release, built twice and compared"
-  product >/dev/null
+  # Unsigned, as the reproducible build is; the signing test signs its own copy.
+  BRANTLECOVE_SIGN_PKCS12="" product >/dev/null
   reproducibility_test | tee build/release-test.log
 }
 
@@ -163,7 +167,7 @@ fuzz_stage() {
 
 wine_stage() {
   echo "== Windows tests under Wine"
-  need "${base_packages[@]}" googletest libgtest-dev wine wine32:i386 python3-pefile
+  need "${base_packages[@]}" googletest libgtest-dev wine wine32:i386 python3-pefile osslsigncode openssl
   configure build/reference "${test_opts[@]}"
   cmake --build build/reference -j "$jobs" --target soak brantlecove-try
   configure build/win32 "${cross[@]}" "${test_opts[@]}" -DBRANTLECOVE_NATIVE_SOAK="$root/build/reference/tests/soak" \
