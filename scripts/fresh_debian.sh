@@ -26,7 +26,7 @@ if ((EUID != 0)); then
 fi
 "$src/cmake/need_packages.sh" debootstrap
 
-work=$(mktemp -d "/var/tmp/brantlecove-fresh-$release.XXXXXX")
+work=$(mktemp -d "${TMPDIR:-/var/tmp}/brantlecove-fresh-$release.XXXXXX")
 root=$work/root
 mounted=()
 cleanup() {
