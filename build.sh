@@ -71,26 +71,6 @@ build_release() {
   SOURCE_DATE_EPOCH=$when cmake --build "$dir" -j "$jobs" --target release
 }
 
-# Says in one line each what keeps a build from being the commit's release
-# as published: changes in the tree, a commit it cannot name, a toolchain
-# other than the one in cmake/published-toolchain.
-tell_provenance() {  # BUILDINFO.txt
-  local info=$1 tree line others=()
-  tree=$(sed -n 's/^tree: //p' "$info")
-  case $tree in
-    clean) ;;
-    "uncommitted changes")
-      echo "build: the tree has uncommitted changes; dist/ is marked as modified (BUILDINFO.txt, the zip's name) and is not the commit's release" >&2 ;;
-    *) echo "build: tree $tree, commit $(sed -n 's/^commit: //p' "$info"); BUILDINFO.txt and so the zip say so, unlike the release's" >&2 ;;
-  esac
-  while IFS= read -r line; do
-    grep -qxF "$line" "$info" || others+=("$(grep -F "${line%%: *}: " "$info" | head -1)")
-  done <"$root/cmake/published-toolchain"
-  if ((${#others[@]})); then
-    local IFS=";"
-    echo "build: this toolchain is not the one the published sums were made with (cmake/published-toolchain), so its bytes will differ from them: here${others[*]/#/ }" >&2
-  fi
-}
 
 product() {
   need "${base_packages[@]}"
@@ -99,7 +79,7 @@ product() {
   build_release "$root" build/win32-release
   rm -rf dist
   cp -r build/win32-release/dist dist
-  tell_provenance dist/BUILDINFO.txt
+  scripts/buildinfo.sh --notes dist/BUILDINFO.txt cmake/published-toolchain >&2
   local zip
   zip=$(cd dist && echo brantlecove-*.zip)
   echo "built:"

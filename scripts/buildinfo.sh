@@ -1,12 +1,46 @@
 #!/usr/bin/env bash
-# buildinfo.sh SOURCE_DIR       prints what a release built from SOURCE_DIR is made of
+# buildinfo.sh SOURCE_DIR                      prints what a release built from SOURCE_DIR is made of
+# buildinfo.sh --notes BUILDINFO PUBLISHED     says what keeps that build from the published release
 #
 # The commit and the tree's state, then the Debian release and the exact
 # versions of the packages whose programs write the release's bytes. The
-# lines from "debian:" on are the toolchain, which build.sh compares with
-# cmake/published-toolchain. Nothing here reads the clock or the folder's
-# path, so two builds of the same sources on one machine print the same.
+# lines from "debian:" on are the toolchain, which --notes compares with
+# the one the published sums were made with. Nothing here reads the clock
+# or the folder's path, so two builds of the same sources on one machine
+# print the same.
 set -euo pipefail
+
+# One line each for what keeps a build from being the commit's release as
+# published: changes in the tree, a commit or state it cannot name, a
+# toolchain other than the published one.
+notes() {  # BUILDINFO.txt, published toolchain
+  local info=$1 tree line others=()
+  tree=$(sed -n 's/^tree: //p' "$info")
+  case $tree in
+    clean) ;;
+    "uncommitted changes")
+      echo "build: the tree has uncommitted changes; dist/ is marked as modified (BUILDINFO.txt, the zip's name) and is not the commit's release" ;;
+    *) echo "build: tree $tree, commit $(sed -n 's/^commit: //p' "$info"); BUILDINFO.txt, and so the zip, say so, unlike the release's" ;;
+  esac
+  while IFS= read -r line; do
+    grep -qxF "$line" "$info" || others+=("$(grep -F "${line%%: *}: " "$info" | head -1 || echo "${line%%: *}: none")")
+  done <"$2"
+  if ((${#others[@]})); then
+    # Another compiler, linker or runtime writes another DLL; another
+    # CMake, Python or zlib may pack another zip.
+    local differ=may IFS=";"
+    [[ ${others[*]} != *"cross compiler: "* && ${others[*]} != *"binutils: "* && ${others[*]} != *"MinGW-w64 runtime: "* ]] ||
+      differ=will
+    echo "build: this toolchain is not the one the published sums were made with ($2), so its bytes $differ differ from them: here${others[*]/#/ }"
+  fi
+}
+
+if [[ ${1:-} == --notes ]]; then
+  (($# == 3)) || { echo "usage: buildinfo.sh --notes BUILDINFO PUBLISHED" >&2; exit 2; }
+  notes "$2" "$3"
+  exit 0
+fi
+(($# == 1)) || { echo "usage: buildinfo.sh SOURCE_DIR" >&2; exit 2; }
 src=$(cd "$1" && pwd -P)
 
 # The package that installed FILE, with its version; "unknown" where dpkg

@@ -1,0 +1,209 @@
+"""What the release says made it, from every form of the sources: a clone
+with and without git, a linked worktree, a git archive, a plain copy; the
+one-line notes on a modified tree, an unknown commit and another toolchain;
+and the second build's copy of the sources: the tracked files as they are
+in the tree, nothing untracked or ignored, nothing written into .git.
+
+usage: build_info_test.py SOURCE_DIR
+"""
+import hashlib
+import os
+import shutil
+import subprocess
+import tempfile
+
+import scriptcheck
+
+NO_GIT = "#!/bin/sh\necho 'git: not installed' >&2\nexit 127\n"
+DISPATCH = 'case "${1:-}" in'
+TOOLCHAIN = ["debian: 12 (bookworm)", "cross compiler: gcc-x 12.2", "binutils: binutils-x 2.40",
+             "MinGW-w64 runtime: mingw-x 10.0", "CMake: cmake 3.25", "Python: python3.11-minimal 3.11.2",
+             "zlib: zlib1g 1.2.13"]
+
+
+def git(repo, *args):
+    env = dict(os.environ, GIT_AUTHOR_NAME="t", GIT_AUTHOR_EMAIL="t@localhost", GIT_COMMITTER_NAME="t",
+               GIT_COMMITTER_EMAIL="t@localhost")
+    return subprocess.run(["git", "-C", repo] + list(args), check=True, capture_output=True, text=True,
+                          env=env).stdout.strip()
+
+
+def tree_digest(folder):
+    """Every file's path and bytes under folder, in one digest."""
+    h = hashlib.sha256()
+    for dirpath, dirnames, filenames in os.walk(folder):
+        dirnames.sort()
+        for name in sorted(filenames):
+            path = os.path.join(dirpath, name)
+            h.update(path.encode() + b"\0")
+            if not os.path.islink(path):
+                with open(path, "rb") as f:
+                    h.update(f.read())
+    return h.hexdigest()
+
+
+class Repo:
+    """A small clone with the project's build.sh, its scripts and the
+    attribute that fills cmake/source-commit in an archive."""
+
+    def __init__(self, src, tmp):
+        self.tmp = tmp
+        self.path = os.path.join(tmp, "repo")
+        os.makedirs(os.path.join(self.path, "cmake"))
+        shutil.copytree(os.path.join(src, "scripts"), os.path.join(self.path, "scripts"))
+        for name in ["build.sh", ".gitattributes", "cmake/source-commit", "cmake/source-date"]:
+            shutil.copy2(os.path.join(src, name), os.path.join(self.path, name))
+        with open(os.path.join(self.path, "lib.cpp"), "w") as f:
+            f.write("int f() { return 1; }\n")
+        with open(os.path.join(self.path, "gone.txt"), "w") as f:
+            f.write("deleted in the tree\n")
+        with open(os.path.join(self.path, ".gitignore"), "w") as f:
+            f.write("*.key\n")
+        git(self.path, "init", "-q")
+        git(self.path, "add", "-A")
+        git(self.path, "commit", "-q", "-m", "first")
+        self.commit = git(self.path, "rev-parse", "HEAD")
+        no_git = os.path.join(tmp, "no-git")
+        os.mkdir(no_git)
+        with open(os.path.join(no_git, "git"), "w") as f:
+            f.write(NO_GIT)
+        os.chmod(os.path.join(no_git, "git"), 0o755)
+        self.no_git_path = no_git + ":" + os.environ["PATH"]
+
+    def info(self, folder, without_git=False):
+        env = dict(os.environ, PATH=self.no_git_path) if without_git else None
+        p = subprocess.run([os.path.join(self.path, "scripts", "buildinfo.sh"), folder], capture_output=True,
+                           text=True, timeout=60, env=env)
+        lines = p.stdout.splitlines()
+        return p.returncode, lines[:2], lines[2:], p.stderr
+
+
+def forms(repo, failures):
+    """The commit and tree lines each form of the sources gives."""
+    h, tmp = repo.commit, repo.tmp
+    archive = os.path.join(tmp, "archive")
+    os.mkdir(archive)
+    subprocess.run("git -C %s archive HEAD | tar -x -C %s" % (repo.path, archive), shell=True, check=True)
+    plain = os.path.join(tmp, "plain")
+    shutil.copytree(repo.path, plain, ignore=shutil.ignore_patterns(".git"))
+    worktree, detached = os.path.join(tmp, "worktree"), os.path.join(tmp, "detached")
+    git(repo.path, "worktree", "add", "-q", "-b", "other", worktree)
+    git(repo.path, "worktree", "add", "-q", "--detach", detached)
+    clean = ["commit: " + h, "tree: clean"]
+    not_checked = ["commit: " + h, "tree: not checked (git is not installed)"]
+    cases = [
+        ("a clean clone", repo.path, False, clean),
+        ("a clean clone without git", repo.path, True, not_checked),
+        ("a linked worktree without git", worktree, True, not_checked),
+        ("a detached linked worktree without git", detached, True, not_checked),
+        ("a git archive", archive, False, clean),
+        ("a git archive without git", archive, True, clean),
+        ("a plain copy", plain, True, ["commit: unknown", "tree: unknown (no git metadata)"]),
+    ]
+    for name, folder, without_git, want in cases:
+        rc, got, toolchain, err = repo.info(folder, without_git)
+        keys = [line.split(": ", 1)[0] for line in toolchain]
+        if rc != 0 or got != want or keys != [line.split(": ", 1)[0] for line in TOOLCHAIN]:
+            failures.append("%s: exit %d, %r then %r, stderr %r" % (name, rc, got, keys, err))
+
+    # Refs packed away, as a fresh clone has them.
+    git(repo.path, "pack-refs", "--all")
+    rc, got, _, err = repo.info(repo.path, True)
+    if rc != 0 or got != not_checked:
+        failures.append("a clone with packed refs, without git: exit %d, %r, stderr %r" % (rc, got, err))
+
+    # Changes: an untracked or ignored file is none; a changed tracked file
+    # is. A stale index is not rewritten on the way.
+    with open(os.path.join(repo.path, "notes.txt"), "w") as f:
+        f.write("untracked\n")
+    with open(os.path.join(repo.path, "id.key"), "w") as f:
+        f.write("ignored\n")
+    os.utime(os.path.join(repo.path, "lib.cpp"), (1, 1))
+    before = tree_digest(os.path.join(repo.path, ".git"))
+    rc, got, _, _ = repo.info(repo.path)
+    if got != clean:
+        failures.append("a clone with untracked and ignored files: %r" % got)
+    if tree_digest(os.path.join(repo.path, ".git")) != before:
+        failures.append("buildinfo.sh wrote into .git")
+    with open(os.path.join(repo.path, "lib.cpp"), "a") as f:
+        f.write("int g() { return 2; }\n")
+    rc, got, _, _ = repo.info(repo.path)
+    if got != ["commit: " + h, "tree: uncommitted changes"]:
+        failures.append("a clone with a changed file: %r" % got)
+
+
+def second_build_copy(repo, failures):
+    """build.sh's copy for the second build, from the modified tree that
+    forms() left: run through a copy of build.sh whose product is the
+    copy alone."""
+    os.remove(os.path.join(repo.path, "gone.txt"))
+    with open(os.path.join(repo.path, "build.sh")) as f:
+        text = f.read()
+    if text.count(DISPATCH) != 1:
+        failures.append("build.sh: no single line %r" % DISPATCH)
+        return
+    with open(os.path.join(repo.path, "build.sh"), "w") as f:
+        f.write(text.replace(DISPATCH, 'product() { copy_sources "$COPY_TO"; }\n' + DISPATCH))
+    dest = os.path.join(repo.tmp, "second")
+    before = tree_digest(os.path.join(repo.path, ".git"))
+    p = subprocess.run([os.path.join(repo.path, "build.sh")], capture_output=True, text=True, timeout=60,
+                       env=dict(os.environ, COPY_TO=dest))
+    files = sorted(os.path.relpath(os.path.join(d, n), dest) for d, _, ns in os.walk(dest) for n in ns)
+    want = sorted([".gitattributes", ".gitignore", "build.sh", "cmake/source-commit", "cmake/source-date",
+                   "lib.cpp"] + ["scripts/" + n for n in os.listdir(os.path.join(repo.path, "scripts"))])
+    if p.returncode != 0 or files != want:
+        failures.append("second build's sources: exit %d, stderr %r, files %s" % (p.returncode, p.stderr, files))
+        return
+    with open(os.path.join(dest, "lib.cpp")) as f:
+        if "int g()" not in f.read():
+            failures.append("second build's sources: lib.cpp as committed, not as in the tree")
+    with open(os.path.join(dest, "cmake", "source-commit")) as f:
+        if f.read() != "%s\nuncommitted changes\n" % repo.commit:
+            failures.append("second build's cmake/source-commit does not name the commit and the changes")
+    if tree_digest(os.path.join(repo.path, ".git")) != before:
+        failures.append("copying the second build's sources wrote into .git")
+
+
+def notes(src, tmp, failures):
+    published = os.path.join(tmp, "published")
+    with open(published, "w") as f:
+        f.write("\n".join(TOOLCHAIN) + "\n")
+
+    def note(commit_tree, toolchain):
+        info = os.path.join(tmp, "BUILDINFO.txt")
+        with open(info, "w") as f:
+            f.write("\n".join(commit_tree + toolchain) + "\n")
+        p = subprocess.run([os.path.join(src, "scripts", "buildinfo.sh"), "--notes", info, published],
+                           capture_output=True, text=True, timeout=60)
+        return p.returncode, p.stdout.splitlines()
+
+    clean = ["commit: " + "a" * 40, "tree: clean"]
+    gcc14 = [line.replace("gcc-x 12.2", "gcc-x 14.2") for line in TOOLCHAIN]
+    python = [line.replace("3.11.2", "3.11.4") for line in TOOLCHAIN]
+    cases = [
+        ("the release", clean, TOOLCHAIN, []),
+        ("a modified tree", ["commit: " + "a" * 40, "tree: uncommitted changes"], TOOLCHAIN,
+         ["uncommitted changes", "modified"]),
+        ("a plain copy", ["commit: unknown", "tree: unknown (no git metadata)"], TOOLCHAIN,
+         ["unknown (no git metadata)"]),
+        ("another cross compiler", clean, gcc14, ["will differ", "cross compiler: gcc-x 14.2"]),
+        ("another Python", clean, python, ["may differ", "Python: python3.11-minimal 3.11.4"]),
+    ]
+    for name, commit_tree, toolchain, words in cases:
+        rc, lines = note(commit_tree, toolchain)
+        if rc != 0 or len(lines) != (1 if words else 0) or any(w not in lines[0] for w in words):
+            failures.append("notes for %s: exit %d, %r" % (name, rc, lines))
+
+
+def main(src):
+    failures = []
+    with tempfile.TemporaryDirectory() as tmp:
+        repo = Repo(src, tmp)
+        forms(repo, failures)
+        second_build_copy(repo, failures)
+        notes(src, tmp, failures)
+    scriptcheck.finish("build information: ", failures)
+
+
+if __name__ == "__main__":
+    scriptcheck.run(__doc__, main)
