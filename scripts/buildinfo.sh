@@ -26,12 +26,12 @@ notes() {  # BUILDINFO.txt, published toolchain
     grep -qxF "$line" "$info" || others+=("$(grep -F "${line%%: *}: " "$info" | head -1 || echo "${line%%: *}: none")")
   done <"$2"
   if ((${#others[@]})); then
-    # Another compiler, linker or runtime writes another DLL; another
-    # CMake, Python or zlib may pack another zip.
-    local differ=may IFS=";"
+    # BUILDINFO.txt names the versions, so it and the zip always differ;
+    # the binaries differ with another compiler, linker or runtime.
+    local which="BUILDINFO.txt and the zip holding it will differ from the published ones, the DLL and the try tool may not" IFS=";"
     [[ ${others[*]} != *"cross compiler: "* && ${others[*]} != *"binutils: "* && ${others[*]} != *"MinGW-w64 runtime: "* ]] ||
-      differ=will
-    echo "build: this toolchain is not the one the published sums were made with ($2), so its bytes $differ differ from them: here${others[*]/#/ }"
+      which="its bytes will differ from the published ones, the DLL's too"
+    echo "build: this toolchain is not the one the published sums were made with ($2), so $which: here${others[*]/#/ }"
   fi
 }
 

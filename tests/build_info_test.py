@@ -186,8 +186,8 @@ def notes(src, tmp, failures):
          ["uncommitted changes", "modified"]),
         ("a plain copy", ["commit: unknown", "tree: unknown (no git metadata)"], TOOLCHAIN,
          ["unknown (no git metadata)"]),
-        ("another cross compiler", clean, gcc14, ["will differ", "cross compiler: gcc-x 14.2"]),
-        ("another Python", clean, python, ["may differ", "Python: python3.11-minimal 3.11.4"]),
+        ("another cross compiler", clean, gcc14, ["the DLL's too", "cross compiler: gcc-x 14.2"]),
+        ("another Python", clean, python, ["the DLL and the try tool may not", "Python: python3.11-minimal 3.11.4"]),
     ]
     for name, commit_tree, toolchain, words in cases:
         rc, lines = note(commit_tree, toolchain)

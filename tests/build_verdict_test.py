@@ -3,7 +3,7 @@ and wherever in it, and with one line when all pass. Each case runs a copy
 of build.sh whose stage functions are replaced, just before its dispatch,
 by ones that pass or fail as the case says; the stage runner and the
 verdict are the script's own. A failed release build leaves no temporary
-folder behind.
+folder behind, and the Wine set-up takes a wine server still running.
 
 usage: build_verdict_test.py BUILD_SH
 """
@@ -85,7 +85,34 @@ def main(script):
         if p.returncode != 1 or "test: FAILED in stage: release" not in p.stdout or left:
             failures.append("failed second release build: exit %d, stdout %r, left in TMPDIR: %s"
                             % (p.returncode, p.stdout, left))
+    wine_server(script, failures)
     scriptcheck.finish("build.sh: ", failures)
+
+
+WINESERVER = """#!/bin/sh
+case $1 in -p*) echo "wineserver $1" >>"$MARK/wineserver"; exit "$FAKE_WINESERVER_STATUS" ;; esac
+"""
+
+
+def wine_server(script, failures):
+    """The Windows stage's Wine set-up, against a wineserver that answers
+    -p30 with the case's status: 2 is a server for the prefix still up
+    from an earlier run, which serves; any other failure is named."""
+    for status, want_rc, want_line in [("0", 0, None), ("2", 0, None),
+                                       ("1", 1, "wineserver -p30 failed with status 1")]:
+        with tempfile.TemporaryDirectory() as bin_dir:
+            for name, text in [("wineserver", WINESERVER), ("wine", "#!/bin/sh\n"), ("wineboot", "#!/bin/sh\n")]:
+                with open(os.path.join(bin_dir, name), "w") as f:
+                    f.write(text)
+                os.chmod(os.path.join(bin_dir, name), 0o755)
+            overrides = "\n".join(passing(f) for f in STAGES.values() if f != "wine_stage")
+            overrides += '\nwine_stage() { wine_env; touch "$MARK/wine_stage"; }'
+            p, marks = run(script, overrides, {"PATH": bin_dir + ":" + os.environ["PATH"],
+                                               "FAKE_WINESERVER_STATUS": status})
+        verdict = "test: all passed: " if want_rc == 0 else "test: FAILED in stage: Windows tests under Wine"
+        if p.returncode != want_rc or verdict not in p.stdout or "wineserver" not in marks \
+                or (want_line and want_line not in p.stdout) or (want_rc == 0) != ("wine_stage" in marks):
+            failures.append("wineserver -p30 exiting %s: exit %d, stdout %r" % (status, p.returncode, p.stdout))
 
 
 if __name__ == "__main__":
