@@ -1,7 +1,7 @@
 """What the release says made it, from every form of the sources: a clone
 with and without git, a linked worktree, a git archive, a plain copy; the
 one-line notes on a modified tree, an unknown commit and another toolchain;
-and the second build's copy of the sources: the tracked files as they are
+the zip's time; and the second build's copy of the sources: the tracked files as they are
 in the tree, nothing untracked or ignored, nothing written into .git.
 
 usage: build_info_test.py SOURCE_DIR
@@ -164,6 +164,42 @@ def second_build_copy(repo, failures):
         failures.append("copying the second build's sources wrote into .git")
 
 
+def zip_times(src, tmp, failures):
+    """The zip's time as build.sh takes it: cmake/source-date, which every
+    form of the sources carries; SOURCE_DATE_EPOCH in its place, said in
+    one line; a fixed date where the file holds none, said in one line."""
+    folder = os.path.join(tmp, "times")
+    os.makedirs(os.path.join(folder, "cmake"))
+    with open(os.path.join(src, "build.sh")) as f:
+        text = f.read()
+    with open(os.path.join(folder, "build.sh"), "w") as f:
+        f.write(text.replace(DISPATCH, 'product() { source_date_epoch "$TIMES"; }\n' + DISPATCH, 1))
+    os.chmod(os.path.join(folder, "build.sh"), 0o755)
+    cases = [("1797552000\n", None, 0, "1797552000", None),
+             (None, None, 0, "1767225600", "cmake/source-date holds no time"),
+             ("$Format:%ct$\n", None, 0, "1767225600", "cmake/source-date holds no time"),
+             ("1797552000\n", "1700000000", 0, "1700000000", "SOURCE_DATE_EPOCH"),
+             ("1797552000\n", "1; touch planted", 1, "", "not a time in seconds")]
+    for stamp, epoch, want_rc, want_out, want_err in cases:
+        date_file = os.path.join(folder, "cmake", "source-date")
+        if os.path.exists(date_file):
+            os.remove(date_file)
+        if stamp is not None:
+            with open(date_file, "w") as f:
+                f.write(stamp)
+        env = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}
+        env["TIMES"] = folder
+        if epoch is not None:
+            env["SOURCE_DATE_EPOCH"] = epoch
+        p = subprocess.run([os.path.join(folder, "build.sh")], capture_output=True, text=True, timeout=60, env=env,
+                           cwd=folder)
+        err = p.stderr.splitlines()
+        if p.returncode != want_rc or p.stdout.strip() != want_out or len(err) != (1 if want_err else 0) \
+                or (want_err and want_err not in err[0]) or os.path.exists(os.path.join(folder, "planted")):
+            failures.append("zip time from source-date %r, SOURCE_DATE_EPOCH %r: exit %d, stdout %r, stderr %r"
+                            % (stamp, epoch, p.returncode, p.stdout, p.stderr))
+
+
 def notes(src, tmp, failures):
     published = os.path.join(tmp, "published")
     with open(published, "w") as f:
@@ -202,6 +238,7 @@ def main(src):
         forms(repo, failures)
         second_build_copy(repo, failures)
         notes(src, tmp, failures)
+        zip_times(src, tmp, failures)
     scriptcheck.finish("build information: ", failures)
 
 
