@@ -71,7 +71,6 @@ build_release() {
   SOURCE_DATE_EPOCH=$when cmake --build "$dir" -j "$jobs" --target release
 }
 
-
 product() {
   need "${base_packages[@]}"
   configure build/native
@@ -120,6 +119,7 @@ copy_sources() {
 # at another absolute path and a later time, and compares every file byte
 # for byte.
 reproducibility_test() {
+  # Not local: the trap reads it once the function has returned.
   other=$(mktemp -d "${TMPDIR:-/tmp}/brantlecove-release.XXXXXX")
   # Gone on every exit, a failed build's and an interrupted one's too.
   trap 'rm -rf "$other"' EXIT
