@@ -1,24 +1,26 @@
 #!/usr/bin/env bash
-# scripts/fresh_debian.sh RELEASE [MIRROR]   as root: the README's two commands on a fresh Debian
+# scripts/fresh_debian.sh RELEASE [archive | clone | plain] [MIRROR]
+#                           as root: the README's two commands on a fresh Debian
 #
 # Makes a minimal root of the Debian release RELEASE (bookworm, trixie, ...)
-# with debootstrap, copies the sources in (the commit, as git archive gives
-# it, or a plain copy where there is no git), and runs ./build.sh and then
+# with debootstrap, copies the sources in, and runs ./build.sh and then
 # ./build.sh test inside it, as a new user of that release would, with no
-# git installed there. Each command's time and verdict is printed, then
+# git installed there. The sources go in as git archive gives the commit
+# (the default), as a clone, or as a plain copy without .git. Each command's time and verdict is printed, then
 # the DLL's sha256 and BUILDINFO.txt. The root goes on every exit; the
 # logs stay beside it. A maintainer's check, not run by CI: it downloads
 # a few hundred MiB and takes ten to twenty minutes.
 set -euo pipefail
 
 usage() {
-  echo "usage: scripts/fresh_debian.sh RELEASE [MIRROR]" >&2
+  echo "usage: scripts/fresh_debian.sh RELEASE [archive | clone | plain] [MIRROR]" >&2
   exit 2
 }
-(($# == 1 || $# == 2)) || usage
+(($# >= 1 && $# <= 3)) || usage
 release=$1
-mirror=${2:-http://deb.debian.org/debian}
-[[ $release =~ ^[a-z]+$ ]] || usage
+form=${2:-archive}
+mirror=${3:-http://deb.debian.org/debian}
+[[ $release =~ ^[a-z]+$ && $form =~ ^(archive|clone|plain)$ ]] || usage
 src=$(cd "$(dirname "$0")/.." && pwd -P)
 if ((EUID != 0)); then
   echo "fresh_debian: debootstrap and chroot need root" >&2
@@ -74,15 +76,22 @@ mount_in /dev/shm -t tmpfs -o mode=1777 shm
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
 mkdir "$root/src"
-if command -v git >/dev/null && git -C "$src" rev-parse --verify -q HEAD >/dev/null; then
-  [[ -z $(git -C "$src" --no-optional-locks status --porcelain --untracked-files=no) ]] ||
-    echo "fresh_debian: the tree has uncommitted changes, which git archive leaves out"
-  echo "fresh_debian: the sources of commit $(git -C "$src" rev-parse HEAD), as git archive gives them"
-  git -C "$src" archive HEAD | tar -x -C "$root/src"
-else
-  echo "fresh_debian: the sources as a plain copy (no git here)"
-  (cd "$src" && find . -mindepth 1 -maxdepth 1 ! -name build ! -name dist ! -name .git -exec cp -a -t "$root/src" {} +)
+if [[ $form != plain ]] && ! { command -v git >/dev/null && git -C "$src" rev-parse --verify -q HEAD >/dev/null; }; then
+  echo "fresh_debian: no git or no commit here, so the sources go in as a plain copy"
+  form=plain
 fi
+if [[ $form != plain ]]; then
+  [[ -z $(git -C "$src" --no-optional-locks status --porcelain --untracked-files=no) ]] ||
+    echo "fresh_debian: the tree has uncommitted changes, which the $form leaves out"
+  echo "fresh_debian: the sources of commit $(git -C "$src" rev-parse HEAD), as a $form"
+fi
+case $form in
+  archive) git -C "$src" archive HEAD | tar -x -C "$root/src" ;;
+  clone) git clone -q --no-local "$src" "$root/src" ;;
+  plain)
+    echo "fresh_debian: the sources as a plain copy, without .git"
+    (cd "$src" && find . -mindepth 1 -maxdepth 1 ! -name build ! -name dist ! -name .git -exec cp -a -t "$root/src" {} +) ;;
+esac
 if chroot "$root" sh -c 'command -v git' >/dev/null 2>&1; then
   echo "fresh_debian: git is installed in the fresh root, which it must not be"
   exit 1

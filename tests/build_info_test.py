@@ -4,6 +4,9 @@ one-line notes on a modified tree, an unknown commit and another toolchain;
 the zip's time; and the second build's copy of the sources: the tracked files as they are
 in the tree, nothing untracked or ignored, nothing written into .git.
 
+Without git on the machine, the forms that git makes are left out, and a
+line says so.
+
 usage: build_info_test.py SOURCE_DIR
 """
 import hashlib
@@ -63,54 +66,97 @@ class Repo:
         git(self.path, "add", "-A")
         git(self.path, "commit", "-q", "-m", "first")
         self.commit = git(self.path, "rev-parse", "HEAD")
-        no_git = os.path.join(tmp, "no-git")
-        os.mkdir(no_git)
-        with open(os.path.join(no_git, "git"), "w") as f:
-            f.write(NO_GIT)
-        os.chmod(os.path.join(no_git, "git"), 0o755)
-        self.no_git_path = no_git + ":" + os.environ["PATH"]
 
-    def info(self, folder, without_git=False):
-        env = dict(os.environ, PATH=self.no_git_path) if without_git else None
-        p = subprocess.run([os.path.join(self.path, "scripts", "buildinfo.sh"), folder], capture_output=True,
-                           text=True, timeout=60, env=env)
-        lines = p.stdout.splitlines()
-        return p.returncode, lines[:2], lines[2:], p.stderr
+    def info(self, failures, name):
+        return info_lines(os.path.join(self.path, "scripts", "buildinfo.sh"), self.path, os.environ["PATH"],
+                          failures, name)
+
+
+def no_git_path(tmp):
+    """PATH with a git first that is not there."""
+    folder = os.path.join(tmp, "no-git")
+    if not os.path.isdir(folder):
+        os.mkdir(folder)
+        with open(os.path.join(folder, "git"), "w") as f:
+            f.write(NO_GIT)
+        os.chmod(os.path.join(folder, "git"), 0o755)
+    return folder + ":" + os.environ["PATH"]
+
+
+def info_lines(script, folder, path, failures, name):
+    """buildinfo.sh's commit and tree lines for folder, its toolchain
+    lines checked by their keys."""
+    p = subprocess.run([script, folder], capture_output=True, text=True, timeout=60, env=dict(os.environ, PATH=path))
+    lines = p.stdout.splitlines()
+    keys = [line.split(": ", 1)[0] for line in lines[2:]]
+    if p.returncode != 0 or keys != [line.split(": ", 1)[0] for line in TOOLCHAIN]:
+        failures.append("%s: exit %d, toolchain %r, stderr %r" % (name, p.returncode, keys, p.stderr))
+    return lines[:2]
+
+
+def made_by_hand(src, tmp, failures):
+    """Each form as its files stand, made here without git, and read with
+    no git on PATH: an archive's filled cmake/source-commit, a clone's
+    .git with a loose ref, packed refs or a detached HEAD, a linked
+    worktree's .git file, and a plain copy."""
+    h = "0123456789abcdef0123456789abcdef01234567"
+    not_checked = ["commit: " + h, "tree: not checked (git is not installed)"]
+
+    def write(path, text):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+
+    cases = [
+        ("an archive", {"cmake/source-commit": h + "\n"}, ["commit: " + h, "tree: clean"]),
+        ("the second build's copy", {"cmake/source-commit": h + "\nuncommitted changes\n"},
+         ["commit: " + h, "tree: uncommitted changes"]),
+        ("a clone's loose ref", {".git/HEAD": "ref: refs/heads/main\n", ".git/refs/heads/main": h + "\n"},
+         not_checked),
+        ("a clone's packed refs", {".git/HEAD": "ref: refs/heads/main\n", ".git/packed-refs":
+                                   "# pack-refs with: peeled fully-peeled sorted\n%s refs/heads/main\n" % h},
+         not_checked),
+        ("a detached HEAD", {".git/HEAD": h + "\n"}, not_checked),
+        ("a linked worktree", {".git": "gitdir: ../repo/.git/worktrees/wt\n",
+                               "../repo/.git/worktrees/wt/HEAD": "ref: refs/heads/wt\n",
+                               "../repo/.git/worktrees/wt/commondir": "../..\n",
+                               "../repo/.git/refs/heads/wt": h + "\n"}, not_checked),
+        ("a plain copy", {}, ["commit: unknown", "tree: unknown (no git metadata)"]),
+        ("a .git with a HEAD of no commit", {".git/HEAD": "ref: refs/heads/none\n"},
+         ["commit: unknown", "tree: unknown (no git metadata)"]),
+    ]
+    for n, (name, files, want) in enumerate(cases):
+        base = os.path.join(tmp, "by-hand-%d" % n)
+        folder = os.path.join(base, "src")
+        shutil.copytree(os.path.join(src, "scripts"), os.path.join(folder, "scripts"))
+        write(os.path.join(folder, "cmake", "source-commit"), "$Format:%H$\n")
+        for rel, text in files.items():
+            write(os.path.normpath(os.path.join(folder, rel)), text)
+        got = info_lines(os.path.join(folder, "scripts", "buildinfo.sh"), folder, no_git_path(tmp), failures, name)
+        if got != want:
+            failures.append("%s: %r" % (name, got))
 
 
 def forms(repo, failures):
-    """The commit and tree lines each form of the sources gives."""
+    """What a clone and an archive that git made give, with git and without."""
     h, tmp = repo.commit, repo.tmp
     archive = os.path.join(tmp, "archive")
     os.mkdir(archive)
     subprocess.run("git -C %s archive HEAD | tar -x -C %s" % (repo.path, archive), shell=True, check=True)
-    plain = os.path.join(tmp, "plain")
-    shutil.copytree(repo.path, plain, ignore=shutil.ignore_patterns(".git"))
-    worktree, detached = os.path.join(tmp, "worktree"), os.path.join(tmp, "detached")
+    worktree = os.path.join(tmp, "worktree")
     git(repo.path, "worktree", "add", "-q", "-b", "other", worktree)
-    git(repo.path, "worktree", "add", "-q", "--detach", detached)
+    git(repo.path, "pack-refs", "--all")
     clean = ["commit: " + h, "tree: clean"]
     not_checked = ["commit: " + h, "tree: not checked (git is not installed)"]
-    cases = [
-        ("a clean clone", repo.path, False, clean),
-        ("a clean clone without git", repo.path, True, not_checked),
-        ("a linked worktree without git", worktree, True, not_checked),
-        ("a detached linked worktree without git", detached, True, not_checked),
-        ("a git archive", archive, False, clean),
-        ("a git archive without git", archive, True, clean),
-        ("a plain copy", plain, True, ["commit: unknown", "tree: unknown (no git metadata)"]),
-    ]
-    for name, folder, without_git, want in cases:
-        rc, got, toolchain, err = repo.info(folder, without_git)
-        keys = [line.split(": ", 1)[0] for line in toolchain]
-        if rc != 0 or got != want or keys != [line.split(": ", 1)[0] for line in TOOLCHAIN]:
-            failures.append("%s: exit %d, %r then %r, stderr %r" % (name, rc, got, keys, err))
-
-    # Refs packed away, as a fresh clone has them.
-    git(repo.path, "pack-refs", "--all")
-    rc, got, _, err = repo.info(repo.path, True)
-    if rc != 0 or got != not_checked:
-        failures.append("a clone with packed refs, without git: exit %d, %r, stderr %r" % (rc, got, err))
+    script = os.path.join(repo.path, "scripts", "buildinfo.sh")
+    for name, folder, path, want in [
+            ("a clean clone", repo.path, os.environ["PATH"], clean),
+            ("a clean clone without git", repo.path, no_git_path(tmp), not_checked),
+            ("a linked worktree without git", worktree, no_git_path(tmp), not_checked),
+            ("a git archive", archive, os.environ["PATH"], clean)]:
+        got = info_lines(script, folder, path, failures, name)
+        if got != want:
+            failures.append("%s: %r" % (name, got))
 
     # Changes: an untracked or ignored file is none; a changed tracked file
     # is. A stale index is not rewritten on the way.
@@ -120,14 +166,14 @@ def forms(repo, failures):
         f.write("ignored\n")
     os.utime(os.path.join(repo.path, "lib.cpp"), (1, 1))
     before = tree_digest(os.path.join(repo.path, ".git"))
-    rc, got, _, _ = repo.info(repo.path)
+    got = repo.info(failures, "a clone with untracked and ignored files")
     if got != clean:
         failures.append("a clone with untracked and ignored files: %r" % got)
     if tree_digest(os.path.join(repo.path, ".git")) != before:
         failures.append("buildinfo.sh wrote into .git")
     with open(os.path.join(repo.path, "lib.cpp"), "a") as f:
         f.write("int g() { return 2; }\n")
-    rc, got, _, _ = repo.info(repo.path)
+    got = repo.info(failures, "a clone with a changed file")
     if got != ["commit: " + h, "tree: uncommitted changes"]:
         failures.append("a clone with a changed file: %r" % got)
 
@@ -234,11 +280,17 @@ def notes(src, tmp, failures):
 def main(src):
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
-        repo = Repo(src, tmp)
-        forms(repo, failures)
-        second_build_copy(repo, failures)
+        made_by_hand(src, tmp, failures)
         notes(src, tmp, failures)
         zip_times(src, tmp, failures)
+        # A fresh machine may have no git; what git makes is then not
+        # there to read.
+        if shutil.which("git"):
+            repo = Repo(src, tmp)
+            forms(repo, failures)
+            second_build_copy(repo, failures)
+        else:
+            print("build information: git is not installed, so the clones and archives git makes are left out")
     scriptcheck.finish("build information: ", failures)
 
 
