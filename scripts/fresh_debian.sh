@@ -83,7 +83,7 @@ fi
 if [[ $form != plain ]]; then
   [[ -z $(git -C "$src" --no-optional-locks status --porcelain --untracked-files=no) ]] ||
     echo "fresh_debian: the tree has uncommitted changes, which the $form leaves out"
-  echo "fresh_debian: the sources of commit $(git -C "$src" rev-parse HEAD), as a $form"
+  echo "fresh_debian: the sources of commit $(git -C "$src" rev-parse HEAD), taken as the $form"
 fi
 case $form in
   archive) git -C "$src" archive HEAD | tar -x -C "$root/src" ;;
