@@ -25,28 +25,38 @@ wine_env() {
   # A server kept between programs starts each in milliseconds, not a
   # second. It and Wine's helper processes start here, away from ctest's
   # pipes, which they would otherwise hold open long after a test ends.
-  wineserver -p30 </dev/null >/dev/null 2>&1
+  local status=0
+  wineserver -p30 </dev/null >/dev/null 2>&1 || status=$?
+  # 2: a server for this prefix is still up from an earlier run, and serves as well.
+  if ((status != 0 && status != 2)); then
+    echo "wineserver -p30 failed with status $status"
+    return 1
+  fi
   wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 }
 
 base_packages=(cmake make g++ g++-mingw-w64-i686 python3)
 cross=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake")
 
-# The zip's time: SOURCE_DATE_EPOCH when set; else the commit's, which
-# git archive writes into cmake/source-date and a clone asks git for; else
-# release.py's fixed fallback. The same sources always pack the same bytes.
+# The zip's time: the date committed in cmake/source-date, which every
+# form of the sources carries alike (a clone with or without git, an
+# archive, a plain copy), so that they all pack the same bytes.
+# SOURCE_DATE_EPOCH, when set, takes its place.
 source_date_epoch() {  # source folder
   local stamp
   if [[ -n ${SOURCE_DATE_EPOCH:-} ]]; then
+    [[ $SOURCE_DATE_EPOCH =~ ^[0-9]{1,11}$ ]] || { echo "build: SOURCE_DATE_EPOCH is not a time in seconds" >&2; return 1; }
+    echo "build: the zip's time is SOURCE_DATE_EPOCH's, not cmake/source-date's" >&2
     echo "$SOURCE_DATE_EPOCH"
     return
   fi
   stamp=$(cat "$1/cmake/source-date" 2>/dev/null || true)
-  if [[ $stamp =~ ^[0-9]+$ ]]; then
+  if [[ $stamp =~ ^[0-9]{1,11}$ ]]; then
     echo "$stamp"
     return
   fi
-  in_work_tree "$1" && git -C "$1" log -1 --format=%ct 2>/dev/null || true
+  echo "build: cmake/source-date holds no time; the zip's entries are dated 2026-01-01" >&2
+  echo 1767225600
 }
 
 in_work_tree() {
@@ -55,9 +65,11 @@ in_work_tree() {
 
 # Builds the release files from the sources at $1 in the build folder $2.
 build_release() {
-  local src=$1 dir=$2
+  local src=$1 dir=$2 when
   cmake -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=Release "${cross[@]}" >/dev/null
-  SOURCE_DATE_EPOCH=$(source_date_epoch "$src") cmake --build "$dir" -j "$jobs" --target release
+  "$root/scripts/buildinfo.sh" "$src" >"$dir/BUILDINFO.txt"
+  when=$(source_date_epoch "$src")
+  SOURCE_DATE_EPOCH=$when cmake --build "$dir" -j "$jobs" --target release
 }
 
 product() {
@@ -68,11 +80,15 @@ product() {
   rm -rf dist
   cp -r build/win32-release/dist dist
   # Signed only when given a certificate (BRANTLECOVE_SIGN_PKCS12); see scripts/sign.sh.
-  SOURCE_DATE_EPOCH=$(source_date_epoch "$root") scripts/sign.sh dist
+  SOURCE_DATE_EPOCH=$(source_date_epoch "$root" 2>/dev/null) scripts/sign.sh dist
+  scripts/buildinfo.sh --notes dist/BUILDINFO.txt cmake/published-toolchain >&2
+  local zip
+  zip=$(cd dist && echo brantlecove-*.zip)
   echo "built:"
   echo "  dist/brantlecove.dll                    the DLL the host loads"
-  echo "  dist/brantlecove-1.0.0-win32.zip        the DLL, README.txt and LICENSE.txt"
+  printf '  %-39s %s\n' "dist/$zip" "the DLL, README.txt, LICENSE.txt and BUILDINFO.txt"
   echo "  dist/brantlecove-try.exe                the try tool for Windows (runs under Wine)"
+  echo "  dist/BUILDINFO.txt                      what made them: commit, tree, Debian release, toolchain"
   echo "  dist/SHA256SUMS                         their checksums (sha256sum -c SHA256SUMS)"
   echo "  build/native/brantlecove-try            the try tool on this machine"
   echo "dist/SHA256SUMS:"
@@ -80,25 +96,25 @@ product() {
 }
 
 # The sources as a user without git receives them, in the folder $1: from
-# a work tree, git archive of what is there now, committed or not, stamped
-# with the commit's time; otherwise a copy of every file but the builds.
+# a work tree, the tracked files as they are in it now, committed or not
+# (never an untracked or ignored one), read without writing into .git;
+# otherwise a copy of every file but the builds. As in a git archive,
+# cmake/source-commit names the commit, and here the tree's state too.
 copy_sources() {
-  local dest=$1
+  local dest=$1 info
   mkdir -p "$dest"
   if in_work_tree "$root"; then
-    local index tree commit when
-    index=$(mktemp)
-    (cd "$root" && cp "$(git rev-parse --git-path index)" "$index")
-    GIT_INDEX_FILE=$index git -C "$root" add -A
-    tree=$(GIT_INDEX_FILE=$index git -C "$root" write-tree)
-    rm -f "$index"
-    when=$(source_date_epoch "$root")
-    commit=$(GIT_AUTHOR_NAME=build GIT_AUTHOR_EMAIL=build@localhost GIT_AUTHOR_DATE="@$when" \
-      GIT_COMMITTER_NAME=build GIT_COMMITTER_EMAIL=build@localhost GIT_COMMITTER_DATE="@$when" \
-      git -C "$root" commit-tree "$tree" -m "as built")
-    git -C "$root" archive "$commit" | tar -x -C "$dest"
+    local file
+    git -C "$root" ls-files -z | while IFS= read -r -d '' file; do
+      # A tracked file deleted in the tree stays out, as it is out of the tree.
+      [[ ! -e $root/$file && ! -L $root/$file ]] || printf '%s\0' "$file"
+    done | tar -C "$root" --null --no-recursion -T - -cf - | tar -x -C "$dest"
   else
     (cd "$root" && find . -mindepth 1 -maxdepth 1 ! -name build ! -name dist ! -name .git -exec cp -a -t "$dest" {} +)
+  fi
+  info=$("$root/scripts/buildinfo.sh" "$root")
+  if [[ $info =~ commit:\ ([0-9a-f]{40}) ]]; then
+    printf '%s\n%s\n' "${BASH_REMATCH[1]}" "$(sed -n 's/^tree: //p' <<<"$info")" >"$dest/cmake/source-commit"
   fi
 }
 
@@ -106,12 +122,14 @@ copy_sources() {
 # at another absolute path and a later time, and compares every file byte
 # for byte.
 reproducibility_test() {
-  local other
+  # Not local: the trap reads it once the function has returned.
   other=$(mktemp -d "${TMPDIR:-/tmp}/brantlecove-release.XXXXXX")
+  # Gone on every exit, a failed build's and an interrupted one's too.
+  trap 'rm -rf "$other"' EXIT
+  trap 'exit 130' INT TERM HUP
   copy_sources "$other/src"
   build_release "$other/src" "$other/build" >/dev/null
   /usr/bin/python3 tests/release_test.py dist "$other/build/dist"
-  rm -rf "$other"
 }
 
 # Runs ctest in a build folder, showing its output and keeping it in
@@ -149,7 +167,7 @@ native_stage() {
 
 fuzz_stage() {
   echo "== fuzzing for a minute (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)"
-  need cmake make clang-14 libclang-rt-14-dev
+  need cmake make clang libclang-rt-dev
   configure_fuzz
   cmake --build build/fuzz -j "$jobs"
   # The fuzzer's progress stays in the log; a failure shows its tail and
@@ -177,24 +195,13 @@ wine_stage() {
   run_ctest build/win32 -j "$jobs"
 }
 
-# BRANTLECOVE_DRY_STAGES=STAGE (tests of this script only): every stage
-# but STAGE passes at once, and STAGE fails deep inside a function and a
-# pipeline, as a real failure would; "none" fails none.
-dry_stage() {
-  local name=$1
-  [[ $name != "$BRANTLECOVE_DRY_STAGES" ]] || dry_failure | cat
-}
-dry_failure() { false; }
-
 # Runs one stage in a subshell that stops at its first failure; a failed
 # stage is named once, and the run ends there.
 stage() {
   local name=$1 status=0
   shift
-  local run=("$@")
-  [[ -z ${BRANTLECOVE_DRY_STAGES:-} ]] || run=(dry_stage "$name")
   set +e
-  (set -e; "${run[@]}")
+  (set -e; "$@")
   status=$?
   set -e
   if ((status != 0)); then
@@ -217,13 +224,13 @@ run_tests() {
 }
 
 configure_fuzz() {
-  configure build/fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANTLECOVE_FUZZ=ON \
+  configure build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANTLECOVE_FUZZ=ON \
     -DBRANTLECOVE_WERROR=ON
 }
 
 fuzz() {
   local seconds=$1
-  need cmake make clang-14 libclang-rt-14-dev
+  need cmake make clang libclang-rt-dev
   configure_fuzz
   cmake --build build/fuzz -j "$jobs" --target brantlecove_fuzz
   # New inputs go to build/fuzz/corpus and the committed seeds stay as they

@@ -10,7 +10,15 @@
 set -euo pipefail
 
 lock_wait=${BRANTLECOVE_LOCK_WAIT:-900}
-our_lock=${BRANTLECOVE_PACKAGE_LOCK:-/run/lock/brantlecove-packages.lock}
+if [[ ! $lock_wait =~ ^[0-9]{1,7}$ ]]; then
+  echo "need_packages.sh: BRANTLECOVE_LOCK_WAIT must be a whole number of seconds" >&2
+  exit 2
+fi
+lock_wait=$((10#$lock_wait))
+# Our lock lives in a folder that root makes in /run, which only root can
+# write: no other user can open the lock to hold it, nor plant a link or a
+# FIFO where it is made.
+lock_dir=/run/brantlecove
 apt_locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
 
 missing_packages() {
@@ -77,11 +85,19 @@ if [[ $(id -u) != 0 ]]; then
   exit 1
 fi
 
-[[ -d $(dirname "$our_lock") ]] || our_lock=/tmp/brantlecove-packages.lock
-exec 9>>"$our_lock"
+# A folder of root's that no one else may write or enter, and no link.
+only_roots() {  # folder, mode bits that must be clear
+  [[ -d $1 && ! -L $1 && $(stat -c %u "$1") == "$EUID" ]] && (( ($(stat -c 8#%a "$1") & $2) == 0 ))
+}
+mkdir -m 0700 "$lock_dir" 2>/dev/null || true
+if ! only_roots "$(dirname "$lock_dir")" 8#022 || ! only_roots "$lock_dir" 8#077; then
+  echo "need_packages.sh: $lock_dir must be a folder that only root can use, and no link; remove it and run again" >&2
+  exit 1
+fi
+exec 9>"$lock_dir/packages.lock"
 if ! flock -n 9; then
   echo "waiting up to ${lock_wait}s for another build to finish installing packages"
-  flock -w "$lock_wait" 9 || give_up "the package lock $our_lock"
+  flock -w "$lock_wait" 9 || give_up "the package lock $lock_dir/packages.lock"
 fi
 # The build we waited for may have installed them all.
 missing_packages "${missing[@]}"
@@ -92,4 +108,14 @@ wait_for_apt_locks
 echo "installing: ${missing[*]}"
 apt=(apt-get -o DPkg::Lock::Timeout="$lock_wait")
 update_lists
+# A package this Debian release does not carry is named, not left to
+# apt-get's longer complaint.
+unknown=()
+for pkg in "${missing[@]}"; do
+  [[ -n $(apt-cache policy "$pkg" 2>/dev/null | sed -n 's/^ *Candidate: //p' | grep -vx '(none)') ]] || unknown+=("$pkg")
+done
+if ((${#unknown[@]})); then
+  echo "need_packages.sh: Debian $(. /etc/os-release && echo "${VERSION_ID:-} (${VERSION_CODENAME:-})") has no package ${unknown[*]}" >&2
+  exit 1
+fi
 DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq "${missing[@]}" >/dev/null

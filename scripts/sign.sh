@@ -28,10 +28,14 @@ password_file=${BRANTLECOVE_SIGN_PASSWORD_FILE:-}
 [[ -f $pkcs12 && -r $pkcs12 ]] || fail "BRANTLECOVE_SIGN_PKCS12: no readable file $pkcs12"
 [[ -n $password_file ]] || fail "BRANTLECOVE_SIGN_PASSWORD_FILE must name the file that holds the PKCS#12 password"
 [[ -f $password_file && -r $password_file ]] || fail "BRANTLECOVE_SIGN_PASSWORD_FILE: no readable file $password_file"
-zips=("$dist"/brantlecove-*-win32.zip)
+zips=("$dist"/brantlecove-*-win32*.zip)
 if [[ ! -f ${zips[0]} ]] || ((${#zips[@]} != 1)); then
-  fail "$dist holds no single brantlecove-*-win32.zip"
+  fail "$dist holds no single brantlecove-*-win32*.zip"
 fi
+[[ -f $dist/BUILDINFO.txt ]] || fail "$dist holds no BUILDINFO.txt"
+# release.py marks a modified tree's zip again from BUILDINFO.txt.
+zip_name=$(basename "${zips[0]}")
+zip_name=${zip_name/-modified.zip/.zip}
 
 "$root/cmake/need_packages.sh" osslsigncode
 
@@ -46,7 +50,9 @@ for file in brantlecove.dll brantlecove-try.exe; do
     fail "signing $file failed; $dist is left as it was"
   fi
 done
+# The packer empties DIST first, so what it reads from there is copied out.
+cp "$dist/BUILDINFO.txt" "$signed/BUILDINFO.txt"
 /usr/bin/python3 "$root/cmake/release.py" "$dist" "$signed/brantlecove.dll" "$signed/brantlecove-try.exe" \
-  "$root/resources/README.txt" "$root/LICENSE" "$(basename "${zips[0]}")"
+  "$root/resources/README.txt" "$root/LICENSE" "$signed/BUILDINFO.txt" "$zip_name"
 echo "signed: brantlecove.dll and brantlecove-try.exe, the zip's DLL and SHA256SUMS with them," \
   "by $(basename "$pkcs12")${BRANTLECOVE_SIGN_TIMESTAMP:+, timestamped by $BRANTLECOVE_SIGN_TIMESTAMP}"

@@ -1,32 +1,118 @@
-"""./build.sh test ends with exactly one verdict line, whichever stage fails,
-and with one line when all pass. Each stage is made to fail in turn by the
-script's dry mode (BRANTLECOVE_DRY_STAGES), in which the other stages pass
-at once.
+"""./build.sh test ends with exactly one verdict line, whichever stage fails
+and wherever in it, and with one line when all pass. Each case runs a copy
+of build.sh whose stage functions are replaced, just before its dispatch,
+by ones that pass or fail as the case says; the stage runner and the
+verdict are the script's own. A failed release build leaves no temporary
+folder behind, and the Wine set-up takes a wine server still running.
 
 usage: build_verdict_test.py BUILD_SH
 """
 import os
 import subprocess
+import tempfile
 
 import scriptcheck
 
-STAGES = ["release", "native tests", "fuzzing", "Windows tests under Wine"]
+STAGES = {"release": "release_stage", "native tests": "native_stage", "fuzzing": "fuzz_stage",
+          "Windows tests under Wine": "wine_stage"}
+DISPATCH = 'case "${1:-}" in'
+
+# How a stage fails. Each touches $MARK/after once past its failure, which
+# a runner that does not stop at the first failing command reaches.
+FAILURES = {
+    "a command in the middle": 'echo started; false; touch "$MARK/after"',
+    "the first command of a pipeline": 'false | cat; touch "$MARK/after"',
+    "a command inside a function": 'deep() { false; touch "$MARK/after"; }; deep',
+}
+
+
+def copy_with(script, folder, overrides):
+    """build.sh in folder with overrides defined before its dispatch."""
+    with open(script) as f:
+        text = f.read()
+    if text.count(DISPATCH) != 1:
+        raise SystemExit("build.sh: no single line %r to put the stand-in stages before" % DISPATCH)
+    copy = os.path.join(folder, "build.sh")
+    with open(copy, "w") as f:
+        f.write(text.replace(DISPATCH, overrides + "\n" + DISPATCH))
+    os.chmod(copy, 0o755)
+    return copy
+
+
+def run(script, overrides, env_extra=None):
+    with tempfile.TemporaryDirectory() as tmp:
+        mark = os.path.join(tmp, "mark")
+        os.mkdir(mark)
+        os.mkdir(os.path.join(tmp, "build"))
+        env = dict(os.environ, MARK=mark, **(env_extra or {}))
+        p = subprocess.run([copy_with(script, tmp, overrides), "test"], capture_output=True, text=True,
+                           timeout=60, env=env)
+        return p, sorted(os.listdir(mark))
+
+
+def passing(function):
+    return '%s() { touch "$MARK/%s"; }' % (function, function)
 
 
 def main(script):
     failures = []
-    for failing in STAGES + ["none"]:
-        env = dict(os.environ, BRANTLECOVE_DRY_STAGES=failing)
-        p = subprocess.run([script, "test"], capture_output=True, text=True, timeout=60, env=env)
-        verdicts = [line for line in p.stdout.splitlines() if line.startswith("test: ")]
-        want_rc = 0 if failing == "none" else 1
-        want = "test: all passed: " if failing == "none" else "test: FAILED in stage: %s" % failing
-        ok = p.returncode == want_rc and len(verdicts) == 1 and verdicts[0].startswith(want)
-        if failing != "none":
-            ok = ok and verdicts[0] == want
-        if not ok:
-            failures.append("stage %r failing: exit %d, verdict lines %r" % (failing, p.returncode, verdicts))
+    for stage, function in STAGES.items():
+        for how, body in FAILURES.items():
+            overrides = "\n".join(passing(f) for f in STAGES.values() if f != function)
+            overrides += "\n%s() { %s; }" % (function, body)
+            p, marks = run(script, overrides)
+            verdicts = [line for line in p.stdout.splitlines() if line.startswith("test: ")]
+            want = ["test: FAILED in stage: %s" % stage]
+            ran_after = "after" in marks
+            later = [f for f in list(STAGES.values())[list(STAGES).index(stage) + 1:] if f in marks]
+            if p.returncode != 1 or verdicts != want or ran_after or later:
+                failures.append("%s failing at %s: exit %d, verdicts %r, went on past the failure: %s, "
+                                "later stages run: %s" % (stage, how, p.returncode, verdicts, ran_after, later))
+
+    p, marks = run(script, "\n".join(passing(f) for f in STAGES.values()))
+    verdicts = [line for line in p.stdout.splitlines() if line.startswith("test: ")]
+    if p.returncode != 0 or len(verdicts) != 1 or not verdicts[0].startswith("test: all passed: ") \
+            or marks != sorted(STAGES.values()):
+        failures.append("no stage failing: exit %d, verdicts %r, stages run %s" % (p.returncode, verdicts, marks))
+
+    # The release stage as it is, with a second build that fails.
+    with tempfile.TemporaryDirectory() as tmpdir:
+        overrides = "\n".join(passing(f) for f in STAGES.values() if f != "release_stage")
+        overrides += '\nproduct() { :; }\ncopy_sources() { mkdir -p "$1"; touch "$1/CMakeLists.txt"; }' \
+                     '\nbuild_release() { mkdir -p "$2"; echo "a failed build" >&2; false; }'
+        p, _ = run(script, overrides, {"TMPDIR": tmpdir})
+        left = os.listdir(tmpdir)
+        if p.returncode != 1 or "test: FAILED in stage: release" not in p.stdout or left:
+            failures.append("failed second release build: exit %d, stdout %r, left in TMPDIR: %s"
+                            % (p.returncode, p.stdout, left))
+    wine_server(script, failures)
     scriptcheck.finish("build.sh: ", failures)
+
+
+WINESERVER = """#!/bin/sh
+case $1 in -p*) echo "wineserver $1" >>"$MARK/wineserver"; exit "$FAKE_WINESERVER_STATUS" ;; esac
+"""
+
+
+def wine_server(script, failures):
+    """The Windows stage's Wine set-up, against a wineserver that answers
+    -p30 with the case's status: 2 is a server for the prefix still up
+    from an earlier run, which serves; any other failure is named."""
+    for status, want_rc, want_line in [("0", 0, None), ("2", 0, None),
+                                       ("1", 1, "wineserver -p30 failed with status 1")]:
+        with tempfile.TemporaryDirectory() as bin_dir:
+            for name, text in [("wineserver", WINESERVER), ("wine", "#!/bin/sh\n"), ("wineboot", "#!/bin/sh\n")]:
+                with open(os.path.join(bin_dir, name), "w") as f:
+                    f.write(text)
+                os.chmod(os.path.join(bin_dir, name), 0o755)
+            overrides = "\n".join(passing(f) for f in STAGES.values() if f != "wine_stage")
+            overrides += '\nwine_stage() { wine_env; touch "$MARK/wine_stage"; }'
+            p, marks = run(script, overrides, {"PATH": bin_dir + ":" + os.environ["PATH"],
+                                               "FAKE_WINESERVER_STATUS": status})
+        verdict = "test: all passed: " if want_rc == 0 else "test: FAILED in stage: Windows tests under Wine"
+        if p.returncode != want_rc or verdict not in p.stdout or "wineserver" not in marks \
+                or (want_line and want_line not in p.stdout) or (want_rc == 0) != ("wine_stage" in marks):
+            failures.append("wineserver -p30 exiting %s: exit %d, stdout %r" % (status, p.returncode, p.stdout))
 
 
 if __name__ == "__main__":

@@ -1,16 +1,24 @@
 """Compares two builds of the release, file by file and byte by byte, and
-checks what the zip holds: the DLL as released, and user texts with CRLF
-line endings.
+checks what each holds: the DLL as released, user texts with CRLF line
+endings, the build information (in dist/ and in the zip, and a zip name
+marked when the tree had uncommitted changes), and binaries that carry no
+link time.
 
 usage: release_test.py DIST_A DIST_B
 """
 import hashlib
 import os
+import re
+import struct
 import sys
 import zipfile
 
-RELEASE = ["SHA256SUMS", "brantlecove-1.0.0-win32.zip", "brantlecove-try.exe", "brantlecove.dll"]
-ZIP_ENTRIES = ["brantlecove.dll", "README.txt", "LICENSE.txt"]
+ZIP_NAME = re.compile(r"^brantlecove-1\.0\.0-win32(-modified)?\.zip$")
+BINARIES = ["brantlecove-try.exe", "brantlecove.dll"]
+BUILD_INFO = "BUILDINFO.txt"
+ZIP_ENTRIES = ["brantlecove.dll", "README.txt", "LICENSE.txt", BUILD_INFO]
+INFO_KEYS = ["commit", "tree", "debian", "cross compiler", "binutils", "MinGW-w64 runtime", "CMake", "Python",
+             "zlib"]
 
 
 def read(path):
@@ -18,35 +26,74 @@ def read(path):
         return f.read()
 
 
+def link_time(data):
+    """The TimeDateStamp of a PE file's COFF header, which a link that
+    inserts its time fills in."""
+    (pe,) = struct.unpack_from("<I", data, 0x3C)
+    if data[pe:pe + 4] != b"PE\0\0":
+        return None
+    (stamp,) = struct.unpack_from("<I", data, pe + 8)
+    return stamp
+
+
+def release_files(dist):
+    """The files a build must hold, with the zip's name as it found it."""
+    zips = [n for n in os.listdir(dist) if ZIP_NAME.match(n)]
+    return sorted(["SHA256SUMS", BUILD_INFO] + BINARIES + zips[:1]), (zips[0] if zips else None)
+
+
 def check_dist(dist, failures):
-    if sorted(os.listdir(dist)) != RELEASE:
+    files, zip_name = release_files(dist)
+    if sorted(os.listdir(dist)) != files or zip_name is None:
         failures.append("%s holds %s" % (dist, sorted(os.listdir(dist))))
         return
+    listed = []
     for line in read(os.path.join(dist, "SHA256SUMS")).decode().splitlines():
         digest, name = line.split("  ")
+        listed.append(name)
         if hashlib.sha256(read(os.path.join(dist, name))).hexdigest() != digest:
             failures.append("%s: SHA256SUMS does not match %s" % (dist, name))
-    with zipfile.ZipFile(os.path.join(dist, RELEASE[1])) as z:
+    if sorted(listed) != sorted(set(files) - {"SHA256SUMS"}):
+        failures.append("%s: SHA256SUMS lists %s" % (dist, listed))
+    for name in BINARIES:
+        stamp = link_time(read(os.path.join(dist, name)))
+        if stamp != 0:
+            failures.append("%s: %s carries the link time %r in its PE header" % (dist, name, stamp))
+    info = read(os.path.join(dist, BUILD_INFO))
+    keys = [line.split(": ", 1)[0] for line in info.decode().splitlines()]
+    if keys != INFO_KEYS:
+        failures.append("%s: %s holds %s" % (dist, BUILD_INFO, keys))
+    modified = b"tree: uncommitted changes\n" in info
+    if modified != zip_name.endswith("-modified.zip"):
+        failures.append("%s: the zip %s for a tree with%s uncommitted changes"
+                        % (dist, zip_name, "" if modified else "out"))
+    with zipfile.ZipFile(os.path.join(dist, zip_name)) as z:
         names = [i.filename for i in z.infolist()]
         if names != ZIP_ENTRIES:
             failures.append("zip entries %s" % names)
             return
         if z.read("brantlecove.dll") != read(os.path.join(dist, "brantlecove.dll")):
             failures.append("the zip's DLL is not the released DLL")
+        if z.read(BUILD_INFO).replace(b"\r\n", b"\n") != info:
+            failures.append("the zip's %s is not dist/'s" % BUILD_INFO)
         for text in ZIP_ENTRIES[1:]:
             data = z.read(text)
             if data.count(b"\n") == 0 or data.count(b"\n") != data.count(b"\r\n"):
                 failures.append("%s in the zip does not use CRLF line endings" % text)
-        for info in z.infolist():
-            if (info.external_attr >> 16) & 0o777 != 0o644:
-                failures.append("%s in the zip has mode %o" % (info.filename, (info.external_attr >> 16) & 0o777))
+        for info_entry in z.infolist():
+            if (info_entry.external_attr >> 16) & 0o777 != 0o644:
+                failures.append("%s in the zip has mode %o" % (info_entry.filename,
+                                                               (info_entry.external_attr >> 16) & 0o777))
 
 
 def main(a, b):
     failures = []
     check_dist(a, failures)
     check_dist(b, failures)
-    for name in RELEASE:
+    files_a, files_b = release_files(a)[0], release_files(b)[0]
+    if files_a != files_b:
+        failures.append("the builds hold %s and %s" % (files_a, files_b))
+    for name in files_a:
         pa, pb = os.path.join(a, name), os.path.join(b, name)
         if os.path.exists(pa) and os.path.exists(pb) and read(pa) != read(pb):
             failures.append("%s differs between the two builds" % name)
@@ -54,7 +101,7 @@ def main(a, b):
         print("release: " + failure)
     if failures:
         sys.exit(1)
-    print("release: %d files byte-identical across two builds in different folders" % len(RELEASE))
+    print("release: %d files byte-identical across two builds in different folders" % len(files_a))
 
 
 if __name__ == "__main__":

@@ -79,11 +79,7 @@ class Signing(unittest.TestCase):
             p = run(["openssl"] + args, cwd=t)
             assert p.returncode == 0, p.stderr
         # The unsigned release, as build.sh makes it.
-        cls.unsigned = os.path.join(t, "unsigned")
-        p = run([sys.executable, os.path.join(SOURCE, "cmake", "release.py"), cls.unsigned, DLL, TRY_EXE,
-                 os.path.join(SOURCE, "resources", "README.txt"), os.path.join(SOURCE, "LICENSE"),
-                 "brantlecove-1.0.0-win32.zip"], env=dict(os.environ, SOURCE_DATE_EPOCH="1767225600"))
-        assert p.returncode == 0, p.stderr
+        cls.unsigned = cls.release("unsigned", "clean")
         # osslsigncode behind a stand-in that logs its command lines.
         shim = os.path.join(t, "bin")
         os.mkdir(shim)
@@ -99,6 +95,19 @@ class Signing(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.tmp)
+
+    @classmethod
+    def release(cls, name, tree):
+        """An unsigned release, as build.sh packs it, from a tree in the given state."""
+        folder = os.path.join(cls.tmp, name)
+        info = os.path.join(cls.tmp, name + ".BUILDINFO.txt")
+        with open(info, "w") as f:
+            f.write("commit: 0123456789012345678901234567890123456789\ntree: %s\n" % tree)
+        p = run([sys.executable, os.path.join(SOURCE, "cmake", "release.py"), folder, DLL, TRY_EXE,
+                 os.path.join(SOURCE, "resources", "README.txt"), os.path.join(SOURCE, "LICENSE"), info,
+                 "brantlecove-1.0.0-win32.zip"], env=dict(os.environ, SOURCE_DATE_EPOCH="1767225600"))
+        assert p.returncode == 0, p.stderr
+        return folder
 
     @classmethod
     def sign(cls, name, **variables):
@@ -154,6 +163,21 @@ class Signing(unittest.TestCase):
         with zipfile.ZipFile(os.path.join(dist, "brantlecove-1.0.0-win32.zip")) as z:
             self.assertEqual(z.read("brantlecove.dll"), got["brantlecove.dll"])
         self.assertNotEqual(got["SHA256SUMS"], files(self.unsigned)["SHA256SUMS"])
+
+    def test_a_modified_trees_release_stays_marked_once(self):
+        unsigned = self.release("modified", "uncommitted changes")
+        dist = os.path.join(self.tmp, "modified-signed")
+        shutil.copytree(unsigned, dist)
+        p = run([os.path.join(SOURCE, "scripts", "sign.sh"), dist],
+                env=dict(self.env, BRANTLECOVE_SIGN_PKCS12=os.path.join(self.tmp, "signer.p12"),
+                         BRANTLECOVE_SIGN_PASSWORD_FILE=os.path.join(self.tmp, "password")))
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        got = files(dist)
+        self.assertEqual(sorted(name for name in got if name.endswith(".zip")), ["brantlecove-1.0.0-win32-modified.zip"])
+        self.assertEqual(got["BUILDINFO.txt"], files(unsigned)["BUILDINFO.txt"])
+        with zipfile.ZipFile(os.path.join(dist, "brantlecove-1.0.0-win32-modified.zip")) as z:
+            self.assertEqual(z.read("brantlecove.dll"), got["brantlecove.dll"])
+            self.assertIn(b"tree: uncommitted changes", z.read("BUILDINFO.txt"))
 
     def test_password_stands_on_no_command_line(self):
         with open(os.path.join(self.tmp, "argv.log")) as f:
