@@ -82,6 +82,22 @@ TEST(PieceN, NumbersAreTakenWhole) {
   EXPECT_EQ(Show(OutcomeOf(host)), Show("1"));
 }
 
+// The length the host reports is only tested against 0: the fetched text
+// is what counts, so a negative or wrong length goes on to the fetch.
+TEST(Split, OnlyAReportedLengthOf0StopsTheCall) {
+  for (int32_t reported : {-1, -5, INT32_MIN, 1, 2, 1000, INT32_MAX}) {
+    for (double n : {0.0, 2.0, -1.0}) {  // 0: next-piece mode
+      SCOPED_TRACE("reported length " + std::to_string(reported) + ", piece " + std::to_string(n));
+      SimHost host = n == 0 ? SimHostFor("a,b", ",") : SimHostFor("a,b", ",", n);
+      host.fields[0].reported_len = reported;
+      RunChecked(host);
+      EXPECT_TRUE(Logged(host, kFetchLine));
+      EXPECT_EQ(Show(OutcomeOf(host)), Show(n == 0 ? "a" : "b"));
+      EXPECT_EQ(host.fields[0].value, n == 0 ? "b" : "a,b");
+    }
+  }
+}
+
 TEST(Split, FieldReportedNonEmptyButFetchedEmpty) {
   for (SimFetch fetch : kBothFetches) {
     SCOPED_TRACE(FetchName(fetch));
