@@ -4,7 +4,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
+#include <new>
 
 #include "hostmem.h"
 #include "hostops.h"
@@ -143,6 +145,10 @@ void FetchHandle(SimField *field, XPHandle *var) {
   if (given < 0) return;
   if (given != 0) Fault("handle to fill is not an empty handle text");
   active->given_handle = *var;
+  if (field->value.size() > static_cast<size_t>(INT32_MAX - XPTextHeader)) {
+    Fault("field value too long for a handle text");  // its length would be cut
+    return;
+  }
   int32_t size = field->block_size.value_or(static_cast<int32_t>(field->value.size()) + XPTextHeader);
   if (active->fetch == SimFetch::ReplaceWithFixed) {
     XPHandle fresh = HostAllocFixedBlock(size);
@@ -264,7 +270,13 @@ HostSlot SimHostCallback(HostSlot op, ...) {
   }
   SimHost *host = active;
   if (host->on_enter) host->on_enter(op);
-  HostSlot answer = Serve(op, a);
+  // An exception must not unwind through the library's frames.
+  HostSlot answer = 0;
+  try {
+    answer = Serve(op, a);
+  } catch (const std::bad_alloc &) {
+    Fault("host ran out of memory");
+  }
   if (host->on_leave) host->on_leave(op);
   return answer;
 }
