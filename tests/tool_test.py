@@ -110,6 +110,12 @@ def main():
         if wine:
             # Under Wine the address space runs out first: an endless TEXT is
             # refused in one line, whether a file or standard input.
+            half = os.path.join(tmp, "half-gib.txt")  # sparse too
+            with open(half, "wb") as f:
+                f.truncate(2 ** 29)
+            # Half a GiB reads, but the host's copies would not fit.
+            expect(["--text-file", half, ",", "1"], 2, "", PREFIX + "TEXT: 536870912 bytes, more than the simulated"
+                   " host can hold in this process's memory\n")
             for args, stdin in [(["--text-file", "/dev/zero", ","], None), (["-", ","], "/dev/zero")]:
                 env = dict(os.environ, WINEDEBUG="-all")
                 with open(stdin or os.devnull, "rb") as source:
