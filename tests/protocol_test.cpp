@@ -42,14 +42,20 @@ int HostSlots(HostSlot op) {
   }
 }
 
+// The code and its slots, as many as the host reads for that code.
+std::vector<HostSlot> ReadCall(HostSlot op, va_list ap) {
+  std::vector<HostSlot> call{op};
+  for (int i = 0; i < HostSlots(op); ++i) call.push_back(va_arg(ap, HostSlot));
+  return call;
+}
+
 std::vector<std::vector<HostSlot>> calls;
 double number_answer;
 
 HostSlot Record(HostSlot op, ...) {
   va_list ap;
   va_start(ap, op);
-  std::vector<HostSlot> call{op};
-  for (int i = 0; i < HostSlots(op); ++i) call.push_back(va_arg(ap, HostSlot));
+  std::vector<HostSlot> call = ReadCall(op, ap);
   va_end(ap);
   if (op == 51 && call[2] == 0) std::memcpy(reinterpret_cast<void *>(call[4]), &number_answer, 8);
   calls.push_back(call);
@@ -120,8 +126,7 @@ std::string HandleText(HostSlot var) {
 HostSlot Literal(HostSlot op, ...) {
   va_list ap;
   va_start(ap, op);
-  std::vector<HostSlot> call{op};
-  for (int i = 0; i < HostSlots(op); ++i) call.push_back(va_arg(ap, HostSlot));
+  std::vector<HostSlot> call = ReadCall(op, ap);
   va_end(ap);
   lit.calls.push_back(call);
   void *dst = call.size() > 4 ? reinterpret_cast<void *>(call[4]) : nullptr;
