@@ -30,9 +30,13 @@ void *LockXPHandle(XPHandle handle);
 int32_t UnlockXPHandle(XPHandle handle);
 // Frees the block even while it is locked.
 void DisposeXPHandle(XPHandle handle);
-// The block's size in bytes, locked or not: what a length word must fit
-// in. 0 when the handle names no block; a size past INT32_MAX reads as
-// INT32_MAX.
+// The block's size in bytes as the memory manager reports it, locked or
+// not: what a length word must fit in. 0 when the handle names no block; a
+// size past INT32_MAX reads as INT32_MAX. Windows may report more than was
+// asked for (Wine 10 reports up to 8 bytes more after a shrink in place),
+// so the library refuses a length word only past this size: a manager that
+// reports more lets at most that slack be read, never memory outside the
+// block.
 int32_t SizeXPHandle(XPHandle handle);
 
 }  // extern "C"

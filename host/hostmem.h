@@ -7,6 +7,9 @@
 #include "kXPUtil.h"
 
 XPHandle HostAllocBlock(int32_t size);
+// A block that does not move while unlocked, but may on every resize
+// (GMEM_FIXED on Windows: its handle is its address); the stand-in has one kind.
+XPHandle HostAllocFixedBlock(int32_t size);
 XPHandle HostReallocBlock(XPHandle handle, int32_t size);  // growth not zeroed; null on failure
 void *HostLockBlock(XPHandle handle);
 void HostUnlockBlock(XPHandle handle);

@@ -4,6 +4,7 @@
 #include "kXPUtil_standin.h"
 
 XPHandle HostAllocBlock(int32_t size) { return XPStandInAlloc(size); }
+XPHandle HostAllocFixedBlock(int32_t size) { return XPStandInAlloc(size); }
 XPHandle HostReallocBlock(XPHandle handle, int32_t size) { return XPStandInRealloc(handle, size, false); }
 void *HostLockBlock(XPHandle handle) { return XPStandInLock(handle); }
 void HostUnlockBlock(XPHandle handle) { XPStandInUnlock(handle); }

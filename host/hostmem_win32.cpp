@@ -4,6 +4,7 @@
 #include <windows.h>
 
 XPHandle HostAllocBlock(int32_t size) { return GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(size)); }
+XPHandle HostAllocFixedBlock(int32_t size) { return GlobalAlloc(GMEM_FIXED, static_cast<SIZE_T>(size)); }
 
 XPHandle HostReallocBlock(XPHandle handle, int32_t size) {
   return GlobalReAlloc(handle, static_cast<SIZE_T>(size), GMEM_MOVEABLE);

@@ -4,7 +4,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
+#include <new>
 
 #include "hostmem.h"
 #include "hostops.h"
@@ -141,9 +143,18 @@ HostSlot GetFldRef(HostSlot name_slot) {
 void FetchHandle(SimField *field, XPHandle *var) {
   int32_t given = CheckHandleText(*var, "handle to fill");
   if (given < 0) return;
-  if (given != 0 || HostBlockSize(*var) != XPTextHeader) Fault("handle to fill is not an empty 4-byte handle text");
+  if (given != 0) Fault("handle to fill is not an empty handle text");
+  active->given_handle = *var;
+  if (field->value.size() > static_cast<size_t>(INT32_MAX - XPTextHeader)) {
+    Fault("field value too long for a handle text");  // its length would be cut
+    return;
+  }
   int32_t size = field->block_size.value_or(static_cast<int32_t>(field->value.size()) + XPTextHeader);
-  if (active->fetch == SimFetch::ResizeGiven) {
+  if (active->fetch == SimFetch::ReplaceWithFixed) {
+    XPHandle fresh = HostAllocFixedBlock(size);
+    HostFreeBlock(*var);
+    *var = fresh;
+  } else if (active->fetch == SimFetch::ResizeGiven) {
     XPHandle resized = HostReallocBlock(*var, size);
     if (resized == nullptr) {
       Fault("host could not resize the handle to fill");
@@ -155,8 +166,12 @@ void FetchHandle(SimField *field, XPHandle *var) {
     HostFreeBlock(*var);  // the library's block is now the host's to free
     *var = fresh;
   }
+  // The block is the host's to fill up to the size the manager reports.
+  size = HostBlockSize(*var);
   int32_t len = field->len_word.value_or(static_cast<int32_t>(field->value.size()));
   WriteFetchedText(*var, *field, size, len);
+  active->fetched_handle = *var;
+  active->fetch_block = size;
   active->fetch_slack = len >= 0 && len <= size - XPTextHeader ? size - XPTextHeader - len : 0;
 }
 
@@ -185,10 +200,11 @@ HostSlot SetFldVal(HostSlot ref_slot, HostSlot type_slot, HostSlot src_slot) {
   Log("SetFldVal " + std::to_string(ref) + " " + TypeName(type));
   std::string value;
   int32_t block = -1;
+  XPHandle handle = nullptr;
   if (type == TypeCString) {
     value = reinterpret_cast<const char *>(src_slot);
   } else if (type == TypeHandle) {
-    XPHandle handle = *reinterpret_cast<const XPHandle *>(src_slot);
+    handle = *reinterpret_cast<const XPHandle *>(src_slot);
     int32_t len = CheckHandleText(handle, "handle to copy");
     if (len < 0) return 0;
     value = ReadHandleText(handle, len);
@@ -203,6 +219,7 @@ HostSlot SetFldVal(HostSlot ref_slot, HostSlot type_slot, HostSlot src_slot) {
     active->result = type == TypeHandle ? SimResult::Piece : SimResult::Empty;
     active->piece = type == TypeHandle ? std::move(value) : std::string();
     active->result_block = block;
+    active->result_handle = handle;
     return 0;
   }
   if (SimField *field = FieldOf(ref)) {
@@ -211,6 +228,7 @@ HostSlot SetFldVal(HostSlot ref_slot, HostSlot type_slot, HostSlot src_slot) {
     field->len_word.reset();
     field->block_size.reset();
     active->field_block = block;
+    active->field_handle = handle;
   }
   return 0;
 }
@@ -252,7 +270,13 @@ HostSlot SimHostCallback(HostSlot op, ...) {
   }
   SimHost *host = active;
   if (host->on_enter) host->on_enter(op);
-  HostSlot answer = Serve(op, a);
+  // An exception must not unwind through the library's frames.
+  HostSlot answer = 0;
+  try {
+    answer = Serve(op, a);
+  } catch (const std::bad_alloc &) {
+    Fault("host ran out of memory");
+  }
   if (host->on_leave) host->on_leave(op);
   return answer;
 }
@@ -295,7 +319,9 @@ void SimHostRun(SimHost &host, BrantlecoveEntry entry, HostSlot msg) {
   host.result_block = -1;
   host.result_sets = 0;
   host.field_block = -1;
+  host.fetch_block = -1;
   host.fetch_slack = 0;
+  host.given_handle = host.fetched_handle = host.result_handle = host.field_handle = nullptr;
   host.log.clear();
   host.faults.clear();
   SimHost *outer = active;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "brantlecove.h"
+#include "kXPUtil.h"
 
 // A number travels as the bits of its double, so that a signalling NaN
 // reaches the library as it was given, never passing through the FPU.
@@ -39,18 +40,19 @@ struct SimField {
   // length; a real host never sends one that is negative or runs past its
   // block.
   std::optional<int32_t> len_word = std::nullopt;
-  // The size of the block a TypeHandle fetch hands over, if not the value's
-  // length + 4. A larger block holds slack_fill after the value; a smaller
-  // one holds as much of the value as fits (below 4 bytes, not even the
-  // length word).
+  // The size of the block a TypeHandle fetch asks the memory manager for,
+  // if not the value's length + 4. The host fills the size the manager then
+  // reports, which may be more: slack_fill after the value, or as much of
+  // the value as fits (below 4 bytes, not even the length word).
   std::optional<int32_t> block_size = std::nullopt;
   char slack_fill = ',';
 };
 
 // How a TypeHandle fetch hands the field's value over: by resizing the
 // library's handle, or by putting a new one in its variable and disposing
-// of the library's block itself.
-enum class SimFetch { ResizeGiven, ReplaceHandle };
+// of the library's block itself; that new one may be a fixed block, which
+// Windows moves on every resize.
+enum class SimFetch { ResizeGiven, ReplaceHandle, ReplaceWithFixed };
 
 enum class SimResult { None, Empty, Piece };
 
@@ -68,10 +70,16 @@ struct SimHost {
   // The outcome of the last run.
   SimResult result = SimResult::None;
   std::string piece;             // the piece result's bytes
+  // Sizes are what the memory manager reports, which may be more than
+  // was asked for.
   int32_t result_block = -1;     // size of the piece result's block
   int result_sets = 0;
   int32_t field_block = -1;      // size of the last block written into a field
-  int32_t fetch_slack = 0;       // bytes after the text in the block the last fetch handed over
+  int32_t fetch_block = -1;      // size of the block the last fetch handed over
+  int32_t fetch_slack = 0;       // bytes after the text in that block
+  // The handles: given to be filled, handed over by the fetch, of the piece
+  // result, and last written into a field; null for none.
+  XPHandle given_handle = nullptr, fetched_handle = nullptr, result_handle = nullptr, field_handle = nullptr;
   std::vector<std::string> log;  // one line per host call, in order
   std::vector<std::string> faults;  // protocol breaches seen
 };

@@ -95,6 +95,10 @@ std::vector<BehaviourCase> Rows() {
       {"piece 2.5", Abc(2.5), "b", abc, true, kWholeNumbers},
       {"piece 2.999", Abc(2.999), "b", abc, true, kWholeNumbers},
       {"piece 65537", Abc(65537), none, abc, true, kWholeNumbers},
+      // A 16-bit counter would take 65539 as 3 ('a') and 65535 as -1.
+      {"piece 65539 of 'aaaaa' at 'aa'", Piece("aaaaa", "aa", 65539), none, "aaaaa", true, kWholeNumbers},
+      {"piece 65535 of 'aaaaa' at 'aa'", Piece("aaaaa", "aa", 65535), none, "aaaaa", true, kWholeNumbers},
+      {"piece 32769 of 'aaaaa' at 'aa'", Piece("aaaaa", "aa", 32769), none, "aaaaa", true, kWholeNumbers},
       {"piece 2^31 - 1", Abc(2147483647.0), none, abc, true, kWholeNumbers},
       {"piece 2^31 - 0.5", Abc(2147483647.5), none, abc, true, kWholeNumbers},
       {"piece 0", Abc(0), none, abc, false, kWholeNumbers},
@@ -120,6 +124,14 @@ std::vector<BehaviourCase> Rows() {
       {"piece -2.5", Abc(-2.5), "b", abc, true, kFromTheEnd},
       {"piece -2^31 + 1", Abc(-2147483647.0), none, abc, true, kFromTheEnd},
       {"piece -2^31 + 0.5", Abc(-2147483647.5), none, abc, true, kFromTheEnd},
+      // Counted between non-overlapping matches, as the positive numbers are:
+      // 'aaaaa' at 'aa' is '', '', 'a'.
+      {"piece -1 of 'aaaaa' at 'aa'", Piece("aaaaa", "aa", -1), "a", "aaaaa", true, kFromTheEnd},
+      {"piece -2 of 'aaaaa' at 'aa'", Piece("aaaaa", "aa", -2), "", "aaaaa", true, kFromTheEnd},
+      {"piece -3 of 'aaaaa' at 'aa'", Piece("aaaaa", "aa", -3), "", "aaaaa", true, kFromTheEnd},
+      {"piece -4 of 'aaaaa' at 'aa'", Piece("aaaaa", "aa", -4), none, "aaaaa", true, kFromTheEnd},
+      {"piece -1 of 'aaaa' at 'aa'", Piece("aaaa", "aa", -1), none, "aaaa", true, kFromTheEnd},
+      {"piece -2 of 'aaaaaaa' at 'aaa'", Piece("aaaaaaa", "aaa", -2), "", "aaaaaaa", true, kFromTheEnd},
       {"piece -1 of a long field, 23-byte separator", Piece(LongText(sep23b), sep23b, -1), "z", LongText(sep23b),
        true, kFromTheEnd},
 

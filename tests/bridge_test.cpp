@@ -175,7 +175,7 @@ TEST(XPHandles, AllocateZeroFilledUpTo8192) {
   for (int32_t size : {4, 100, 8192}) {
     XPHandle h = NewXPHandle(size);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(HostBlockSize(h), size);
+    EXPECT_GE(HostBlockSize(h), size);  // Windows may give more than asked
     const unsigned char *p = static_cast<const unsigned char *>(LockXPHandle(h));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(GetXPTextLen(p), 0);
@@ -187,7 +187,7 @@ TEST(XPHandles, AllocateZeroFilledUpTo8192) {
   }
   XPHandle big = NewXPHandle(8193);
   ASSERT_NE(big, nullptr);
-  EXPECT_EQ(HostBlockSize(big), 8193);
+  EXPECT_GE(HostBlockSize(big), 8193);
   DisposeXPHandle(big);
 }
 
@@ -199,7 +199,7 @@ TEST(XPHandles, ShrinkKeepsTheLeadingBytesAndGrowthIsZeroed) {
   SetXPTextLen(p, 3);
   UnlockXPHandle(h);
   ASSERT_EQ(ResizeXPHandle(&h, 7), 0);
-  EXPECT_EQ(HostBlockSize(h), 7);
+  EXPECT_GE(HostBlockSize(h), 7);
   p = static_cast<unsigned char *>(LockXPHandle(h));
   EXPECT_EQ(GetXPTextLen(p), 3);
   EXPECT_EQ(std::string(reinterpret_cast<char *>(XPTextBytes(p)), 3), "abc");
@@ -214,19 +214,22 @@ TEST(XPHandles, ShrinkKeepsTheLeadingBytesAndGrowthIsZeroed) {
   DisposeXPHandle(h);
 }
 
-// The library's only check of what the host hands over.
+// The library's only check of what the host hands over: the size the
+// memory manager reports, which may be more than was asked for.
 TEST(XPHandles, SizeIsTheBlocksLockedOrNotAndFollowsAResize) {
   for (int32_t size : {0, 3, 4, 8192, 8193}) {
     XPHandle h = NewXPHandle(size);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(SizeXPHandle(h), size);
+    EXPECT_EQ(SizeXPHandle(h), HostBlockSize(h));
+    EXPECT_GE(SizeXPHandle(h), size);
     if (size > 0) {  // Windows hands out a 0-byte block discarded, so unlockable
       ASSERT_NE(LockXPHandle(h), nullptr);
-      EXPECT_EQ(SizeXPHandle(h), size) << "locked";
+      EXPECT_EQ(SizeXPHandle(h), HostBlockSize(h)) << "locked";
       UnlockXPHandle(h);
     }
     ASSERT_EQ(ResizeXPHandle(&h, 7), 0);
-    EXPECT_EQ(SizeXPHandle(h), 7) << "resized from " << size;
+    EXPECT_EQ(SizeXPHandle(h), HostBlockSize(h)) << "resized from " << size;
+    EXPECT_GE(SizeXPHandle(h), 7) << "resized from " << size;
     DisposeXPHandle(h);
   }
 }

@@ -17,7 +17,7 @@ struct FaultCase {
   int k;
   std::optional<std::string> result;  // nullopt: the empty result
   std::string field_after;
-  int32_t field_block;  // size of the block written into the field, -1 for none
+  int32_t field_block;  // 0: the fetched block is written into the field; -1: no block is
 };
 
 SimHost HostFor(const std::string &text, std::optional<double> piece) {
@@ -36,8 +36,8 @@ TEST_F(Faults, EachFailureEndsAsDocumented) {
       {"field handle lock", std::nullopt, LibOpLock, 1, std::nullopt, text, -1},
       {"result handle allocation", std::nullopt, LibOpNew, 2, std::nullopt, text, -1},
       {"result handle lock", std::nullopt, LibOpLock, 2, std::nullopt, text, -1},
-      // The rest goes back from the unshrunk block: 8 + 4 bytes holding "cd,ef".
-      {"shrink", std::nullopt, LibOpResize, 1, "ab", "cd,ef", 12},
+      // The rest goes back in the unshrunk block, the one the host handed over.
+      {"shrink", std::nullopt, LibOpResize, 1, "ab", "cd,ef", 0},
       {"piece 2: field handle allocation", 2.0, LibOpNew, 1, std::nullopt, text, -1},
       {"piece 2: field handle lock", 2.0, LibOpLock, 1, std::nullopt, text, -1},
       {"piece 2: result handle allocation", 2.0, LibOpNew, 2, std::nullopt, text, -1},
@@ -58,7 +58,12 @@ TEST_F(Faults, EachFailureEndsAsDocumented) {
       EXPECT_EQ(host.result, c.result ? SimResult::Piece : SimResult::Empty);
       EXPECT_EQ(host.piece, c.result.value_or(""));
       EXPECT_EQ(host.fields[0].value, c.field_after);
-      EXPECT_EQ(host.field_block, c.field_block);
+      if (c.field_block < 0) {
+        EXPECT_EQ(host.field_handle, nullptr);
+      } else {
+        EXPECT_EQ(host.field_handle, host.fetched_handle);
+        EXPECT_NE(LastLibraryBlockCall(host.field_handle).op, LibOpResize);
+      }
     }
   }
 }

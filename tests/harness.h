@@ -10,8 +10,9 @@
 
 // Runs one call and checks what must hold after every call: the host saw
 // no breach, no block was left alive, a message-1 call set its return value
-// exactly once, and a piece result came in a block of exactly length + 4
-// (or in the host's own block, slack and all).
+// exactly once, the handle to fill was asked for as 4 bytes, and a piece
+// result came in a block asked for as exactly length + 4 (or in the host's
+// own block, slack and all).
 void RunChecked(SimHost &host, HostSlot msg = MsgEvaluate);
 // The same through an entry that wraps LibraryEntry().
 void RunCheckedThrough(BrantlecoveEntry entry, SimHost &host, HostSlot msg = MsgEvaluate);

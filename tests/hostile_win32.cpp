@@ -351,11 +351,18 @@ DWORD WINAPI RunOnSmallStack(void *arg) {
 TEST(Hostile, CallsOnASixteenKiBStack) {
   const size_t kStack = 16 << 10;
   const std::string big(1 << 20, 'x'), sep9 = "<-sep-9->";
+  // Floods both filter passes of the search (FindSep.TheSecondFilterPassStartsNoThird
+  // holds the depth natively, where the recursion is not made a loop).
+  std::string flood;
+  while (flood.size() < (64 << 10)) flood += "bb,b,";
+  flood.resize(64 << 10);
   const SimHost cases[] = {
       SimHostFor(big + "," + big, ","),
       SimHostFor(big + sep9 + big, sep9),
       SimHostFor(big + "," + big + ",z", ",", 2),
       SimHostFor(big + sep9 + big, sep9, -1),
+      SimHostFor(flood, "bbbbbb,"),
+      SimHostFor(flood + "bbbbbb,z", "bbbbbb,", 2),
   };
   LibraryEntry();
   for (const SimHost &c : cases) {
@@ -366,9 +373,10 @@ TEST(Hostile, CallsOnASixteenKiBStack) {
     CloseHandle(thread);
     EXPECT_TRUE(run.fenced) << "could not fence the stack at 16 KiB";
     EXPECT_EQ(Mismatch(run.host, Want(c)), "");
-    std::printf("16 KiB stack: %s on 2 MiB, %zu-byte separator: peak %zu bytes, the simulated host's callbacks "
+    std::printf("16 KiB stack: %s on %zu KiB, %zu-byte separator: peak %zu bytes, the simulated host's callbacks "
                 "included; its deepest host call entered at %zu bytes\n",
-                c.args.size() == 2 ? "next piece" : "piece N", c.args[1].text.size(), run.peak, run.at_host);
+                c.args.size() == 2 ? "next piece" : "piece N", c.fields[0].value.size() >> 10, c.args[1].text.size(),
+                run.peak, run.at_host);
   }
 }
 

@@ -15,23 +15,49 @@ using namespace std::string_literals;
 
 namespace {
 
+void CheckRow(const BehaviourCase &row, SimFetch fetch) {
+  SimHost host = row.host;
+  host.fetch = fetch;
+  RunChecked(host);
+  EXPECT_EQ(Show(OutcomeOf(host)), Show(row.result));
+  EXPECT_EQ(host.fields[0].value, row.field_after);
+  EXPECT_EQ(Logged(host, kFetchLine), row.fetched);
+  if (Logged(host, "GetFuncParm 213 Number 8")) {  // piece-N mode
+    for (const std::string &line : host.log) EXPECT_NE(line.rfind("SetFldVal 1 ", 0), 0u) << "field written";
+  }
+}
+
 // Every row of the behaviour table, with both ways of handing the field
 // over; a call in piece-N mode never writes the field.
 TEST(Behaviour, EveryRowWithBothFetches) {
   for (SimFetch fetch : kBothFetches) {
     for (const BehaviourCase &row : BehaviourCases()) {
       SCOPED_TRACE(FetchName(fetch) + ", " + row.what);
-      SimHost host = row.host;
-      host.fetch = fetch;
-      RunChecked(host);
-      EXPECT_EQ(Show(OutcomeOf(host)), Show(row.result));
-      EXPECT_EQ(host.fields[0].value, row.field_after);
-      EXPECT_EQ(Logged(host, kFetchLine), row.fetched);
-      if (Logged(host, "GetFuncParm 213 Number 8")) {  // piece-N mode
-        for (const std::string &line : host.log) EXPECT_NE(line.rfind("SetFldVal 1 ", 0), 0u) << "field written";
-      }
+      CheckRow(row, fetch);
     }
   }
+}
+
+// Blocks whose handles change: a fixed block handed over, which Windows
+// moves on every resize, and a memory manager that moves every block the
+// library resizes (the stand-in always does). A library that kept the old
+// handle after a resize would hand the host a freed block.
+TEST(Behaviour, EveryRowWhenBlocksMove) {
+  const struct {
+    SimFetch fetch;
+    bool move;
+  } hosts[] = {{SimFetch::ReplaceWithFixed, false},
+               {SimFetch::ResizeGiven, true},
+               {SimFetch::ReplaceHandle, true},
+               {SimFetch::ReplaceWithFixed, true}};
+  for (const auto &h : hosts) {
+    MoveLibraryResizes(h.move);
+    for (const BehaviourCase &row : BehaviourCases()) {
+      SCOPED_TRACE(FetchName(h.fetch) + (h.move ? ", every resize moves, " : ", ") + row.what);
+      CheckRow(row, h.fetch);
+    }
+  }
+  MoveLibraryResizes(false);
 }
 
 // The usage example at the top of simhost.h, as written there.
@@ -51,7 +77,13 @@ TEST(NextPiece, WritesTheRestBackInABlockOfItsExactSize) {
       SimHost host = SimHostFor(text, ",");
       host.fetch = fetch;
       RunChecked(host);
-      EXPECT_EQ(host.field_block, static_cast<int32_t>(host.fields[0].value.size()) + 4) << text;
+      // As asked of the memory manager, which may report more (Wine 10
+      // reports up to 8 bytes more after some shrinks in place).
+      const int32_t exact = static_cast<int32_t>(host.fields[0].value.size()) + 4;
+      LibBlockCall shrink = LastLibraryBlockCall(host.field_handle);
+      EXPECT_EQ(shrink.op, LibOpResize) << text << ": the block written back is not the shrunk one";
+      EXPECT_EQ(shrink.size, exact) << text;
+      EXPECT_GE(host.field_block, exact) << text;
       EXPECT_EQ(host.log.back(), "SetFldVal 1 Handle");
     }
   }
@@ -80,6 +112,22 @@ TEST(PieceN, NumbersAreTakenWhole) {
   SimHost host = SimHostFor(text, ",", -70001.0);
   RunChecked(host);
   EXPECT_EQ(Show(OutcomeOf(host)), Show("1"));
+}
+
+// The length the host reports is only tested against 0: the fetched text
+// is what counts, so a negative or wrong length goes on to the fetch.
+TEST(Split, OnlyAReportedLengthOf0StopsTheCall) {
+  for (int32_t reported : {-1, -5, INT32_MIN, 1, 2, 1000, INT32_MAX}) {
+    for (double n : {0.0, 2.0, -1.0}) {  // 0: next-piece mode
+      SCOPED_TRACE("reported length " + std::to_string(reported) + ", piece " + std::to_string(n));
+      SimHost host = n == 0 ? SimHostFor("a,b", ",") : SimHostFor("a,b", ",", n);
+      host.fields[0].reported_len = reported;
+      RunChecked(host);
+      EXPECT_TRUE(Logged(host, kFetchLine));
+      EXPECT_EQ(Show(OutcomeOf(host)), Show(n == 0 ? "a" : "b"));
+      EXPECT_EQ(host.fields[0].value, n == 0 ? "b" : "a,b");
+    }
+  }
 }
 
 TEST(Split, FieldReportedNonEmptyButFetchedEmpty) {
@@ -135,6 +183,20 @@ TEST(Split, LengthWordOutsideItsBlockGivesTheEmptyResult) {
         host.fields[0].len_word = c.len_word;
         host.fetch = fetch;
         RunChecked(host);
+        // The block is as large as the memory manager says, which may be
+        // more than the host asked for (Wine 10 reports 10 bytes for some
+        // 2-byte blocks): the host then filled it, and the text is valid.
+        const int32_t size = host.fetch_block, word = c.len_word.value_or(static_cast<int32_t>(text.size()));
+        if (size >= 4 && word >= 0 && word <= size - 4) {
+          const std::string held = (text + std::string(static_cast<size_t>(size), ',')).substr(0, static_cast<size_t>(word));
+          SimHost plain = n == 0 ? SimHostFor(held, ",") : SimHostFor(held, ",", n);
+          RunChecked(plain);
+          EXPECT_EQ(Show(OutcomeOf(host)), Show(OutcomeOf(plain))) << "in a block of " << size << " bytes";
+          if (n == 0) {
+            EXPECT_EQ(host.fields[0].value, plain.fields[0].value);
+          }
+          continue;
+        }
         EXPECT_EQ(Show(OutcomeOf(host)), Show(kEmptyResult));
         EXPECT_EQ(host.fields[0].value, text);
         EXPECT_EQ(host.log.back(), "SetFldVal 202 CString");

@@ -96,6 +96,34 @@ def main():
         expect(["--count", "--text-file", big, ",", "16"], 0,
                re.compile(r"1 call, 1 piece of 1048575 bytes in all, [0-9.e+]+ us per call\n"))
         expect(["--pieces", "--text-file", big, ",", "3"], 0, 'piece "%s"\n' % piece.decode())
+        # A TEXT longer than a handle text can carry is refused before any
+        # call, never cut to 32 bits: sparse files, so no disk is spent.
+        for size in [2 ** 32 + 3, 2 ** 31 - 4]:
+            huge = os.path.join(tmp, "huge-%d.txt" % size)
+            with open(huge, "wb") as f:
+                f.truncate(size - 3)
+                f.seek(size - 3)
+                f.write(b"a,b")
+            expect(["--text-file", huge, ",", "1"], 2, "",
+                   PREFIX + "TEXT: %d bytes, more than the 2147483643 a handle text can carry\n" % size)
+            os.remove(huge)
+        if wine:
+            # Under Wine the address space runs out first: an endless TEXT is
+            # refused in one line, whether a file or standard input.
+            half = os.path.join(tmp, "half-gib.txt")  # sparse too
+            with open(half, "wb") as f:
+                f.truncate(2 ** 29)
+            # Half a GiB reads, but the host's copies would not fit.
+            expect(["--text-file", half, ",", "1"], 2, "", PREFIX + "TEXT: 536870912 bytes, more than the simulated"
+                   " host can hold in this process's memory\n")
+            for args, stdin in [(["--text-file", "/dev/zero", ","], None), (["-", ","], "/dev/zero")]:
+                env = dict(os.environ, WINEDEBUG="-all")
+                with open(stdin or os.devnull, "rb") as source:
+                    p = subprocess.run(cmd + args, stdin=source, capture_output=True, env=env, timeout=120)
+                err = p.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
+                if p.returncode != 2 or p.stdout or not err.startswith(PREFIX) or err.count("\n") != 1:
+                    failures.append("%r from %s: got exit %d, stdout %r, stderr %r; want exit 2 and one line"
+                                    % (args, stdin, p.returncode, p.stdout[:100], err[:300]))
         missing = os.path.join(tmp, "missing.txt")
         expect(["--text-file", missing, ","], 2, "",
                PREFIX + '--text-file: cannot read "%s": No such file or directory\n' % SimEscape(missing))

@@ -11,6 +11,12 @@ std::atomic<int> fail_at[LibOpCount];
 std::atomic<int> calls[LibOpCount];
 std::atomic<int> first_refused[LibOpCount];
 
+// A ring of the last calls on this thread: bounded, so that the soak and
+// the fuzzer can run without ever clearing it.
+enum { kKeptCalls = 32 };
+thread_local LibBlockCall kept[kKeptCalls];
+thread_local int kept_total;
+
 }  // namespace
 
 bool LibraryCallFails(LibMemOp op) {
@@ -36,3 +42,19 @@ void ResetLibraryFaults() {
 int LibraryCalls(LibMemOp op) { return calls[op]; }
 
 int LibraryCallFirstRefused(LibMemOp op) { return first_refused[op]; }
+
+void NoteLibraryBlockCall(LibMemOp op, XPHandle handle, int32_t size) {
+  kept[kept_total++ % kKeptCalls] = {op, handle, size};
+}
+
+void ClearLibraryBlockCalls() { kept_total = 0; }
+
+int LibraryBlockCallCount() { return kept_total < kKeptCalls ? kept_total : kKeptCalls; }
+
+LibBlockCall LibraryBlockCallAt(int i) { return kept[(kept_total - LibraryBlockCallCount() + i) % kKeptCalls]; }
+
+LibBlockCall LastLibraryBlockCall(XPHandle handle) {
+  for (int i = LibraryBlockCallCount() - 1; i >= 0; --i)
+    if (LibraryBlockCallAt(i).handle == handle) return LibraryBlockCallAt(i);
+  return {LibOpCount, nullptr, -1};
+}

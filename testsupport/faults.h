@@ -8,5 +8,7 @@
 bool LibraryCallFails(LibMemOp op);
 // The memory manager itself refused the library's call of op just counted.
 void NoteLibraryCallRefused(LibMemOp op);
+// The library's allocation or resize of op gave handle, asked for size.
+void NoteLibraryBlockCall(LibMemOp op, XPHandle handle, int32_t size);
 
 #endif

@@ -10,6 +10,7 @@
 #define BRANTLECOVE_LIBTEST_H
 
 #include "brantlecove.h"
+#include "kXPUtil.h"
 
 // The entry under test: linked in natively, the export of brantlecove.dll
 // beside the program under Windows. The first call starts the block count.
@@ -41,5 +42,25 @@ int LibraryCalls(LibMemOp op);  // the library's calls of op since the last rese
 // Which of those calls the memory manager itself first refused (out of
 // memory, not injected); 0 when none was.
 int LibraryCallFirstRefused(LibMemOp op);
+
+// The sizes the library asks the memory manager for, as its calls are
+// rerouted: what tests hold it to, never what the manager reports
+// afterwards (Windows may report more than was asked). Each thread keeps
+// its own last 32 allocations and resizes that succeeded.
+struct LibBlockCall {
+  LibMemOp op;  // LibOpNew or LibOpResize
+  XPHandle handle;  // the handle the call gave
+  int32_t size;     // the size it asked for
+};
+void ClearLibraryBlockCalls();
+// Oldest first.
+int LibraryBlockCallCount();
+LibBlockCall LibraryBlockCallAt(int i);
+// The last call that gave this handle; op LibOpCount when there is none.
+LibBlockCall LastLibraryBlockCall(XPHandle handle);
+
+// Makes the memory manager move every block the library resizes to a new
+// handle, as Windows may; the stand-in always does.
+void MoveLibraryResizes(bool move);
 
 #endif

@@ -17,7 +17,12 @@ int32_t __wrap_ResizeXPHandle(XPHandle *handle, int32_t size);
 void *__wrap_LockXPHandle(XPHandle handle);
 }
 
-XPHandle __wrap_NewXPHandle(int32_t size) { return LibraryCallFails(LibOpNew) ? nullptr : __real_NewXPHandle(size); }
+XPHandle __wrap_NewXPHandle(int32_t size) {
+  if (LibraryCallFails(LibOpNew)) return nullptr;
+  XPHandle handle = __real_NewXPHandle(size);
+  if (handle != nullptr) NoteLibraryBlockCall(LibOpNew, handle, size);
+  return handle;
+}
 
 // A failed call must still be a valid one: XPStandInLockCount aborts on an
 // unknown handle.
@@ -26,7 +31,10 @@ int32_t __wrap_ResizeXPHandle(XPHandle *handle, int32_t size) {
     std::fprintf(stderr, "movable-block stand-in: resize of a locked block (%p)\n", *handle);
     std::abort();
   }
-  return LibraryCallFails(LibOpResize) ? 1 : __real_ResizeXPHandle(handle, size);
+  if (LibraryCallFails(LibOpResize)) return 1;
+  int32_t failed = __real_ResizeXPHandle(handle, size);
+  if (failed == 0) NoteLibraryBlockCall(LibOpResize, *handle, size);
+  return failed;
 }
 
 void *__wrap_LockXPHandle(XPHandle handle) {
@@ -42,3 +50,6 @@ void *__wrap_LockXPHandle(XPHandle handle) {
 BrantlecoveEntry LibraryEntry() { return LinkedEntry(); }
 
 long LiveBlocks() { return XPStandInLiveBlocks(); }
+
+// Every resize of the stand-in's moves already.
+void MoveLibraryResizes(bool) {}

@@ -61,11 +61,34 @@ T Refused(LibMemOp op, T result) {
 }
 
 HGLOBAL WINAPI LibraryGlobalAlloc(UINT flags, SIZE_T size) {
-  return LibraryCallFails(LibOpNew) ? nullptr : Refused(LibOpNew, CountedAlloc(flags, size));
+  if (LibraryCallFails(LibOpNew)) return nullptr;
+  HGLOBAL block = Refused(LibOpNew, CountedAlloc(flags, size));
+  if (block != nullptr) NoteLibraryBlockCall(LibOpNew, block, static_cast<int32_t>(size));
+  return block;
+}
+
+std::atomic<bool> move_resizes;
+
+// A resize that always moves: a new movable block, the leading bytes
+// copied and growth zeroed as asked, the old block freed.
+HGLOBAL MovedBlock(HGLOBAL block, SIZE_T size, UINT flags) {
+  const SIZE_T old_size = GlobalSize(block), kept = old_size < size ? old_size : size;
+  HGLOBAL moved = CountedAlloc(GMEM_MOVEABLE | (flags & GMEM_ZEROINIT), size);
+  if (moved == nullptr) return nullptr;
+  if (kept > 0) {
+    std::memcpy(real_lock(moved), real_lock(block), kept);
+    GlobalUnlock(moved);
+    GlobalUnlock(block);
+  }
+  CountedFree(block);
+  return moved;
 }
 
 HGLOBAL WINAPI LibraryGlobalReAlloc(HGLOBAL block, SIZE_T size, UINT flags) {
-  return LibraryCallFails(LibOpResize) ? nullptr : Refused(LibOpResize, real_realloc(block, size, flags));
+  if (LibraryCallFails(LibOpResize)) return nullptr;
+  HGLOBAL resized = Refused(LibOpResize, move_resizes ? MovedBlock(block, size, flags) : real_realloc(block, size, flags));
+  if (resized != nullptr) NoteLibraryBlockCall(LibOpResize, resized, static_cast<int32_t>(size));
+  return resized;
 }
 
 LPVOID WINAPI LibraryGlobalLock(HGLOBAL block) {
@@ -132,3 +155,5 @@ long LiveBlocks() {
   StartCounting();
   return live_blocks.load();
 }
+
+void MoveLibraryResizes(bool move) { move_resizes = move; }

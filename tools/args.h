@@ -15,6 +15,10 @@ std::vector<std::string> Utf8Args(int argc, char **argv);
 // when it cannot be.
 std::FILE *OpenForReading(const std::string &path);
 
+// The size of the open file when it is a regular one; -1 for a pipe, a
+// device or anything else whose length is known only once it is read.
+long long RegularFileSize(std::FILE *file);
+
 // Standard input from now on gives its bytes as they are (Windows would
 // otherwise turn CR LF into LF and stop at Ctrl-Z).
 void StdinAsBytes();

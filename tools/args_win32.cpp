@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 #include <shellapi.h>
 
@@ -25,6 +26,12 @@ std::FILE *OpenForReading(const std::string &path) {
   std::wstring wide(static_cast<size_t>(chars > 0 ? chars : 1), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), chars);
   return _wfopen(wide.c_str(), L"rb");
+}
+
+long long RegularFileSize(std::FILE *file) {
+  struct _stati64 st;
+  return _fstati64(_fileno(file), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFREG ? static_cast<long long>(st.st_size)
+                                                                                  : -1;
 }
 
 void StdinAsBytes() { _setmode(_fileno(stdin), _O_BINARY); }

@@ -11,14 +11,18 @@
 // byte for byte.
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "args.h"
 #include "brantlecove.h"
 #include "entry.h"
+#include "kXPUtil.h"
 #include "simhost.h"
 
 namespace {
@@ -53,7 +57,8 @@ const char kHelp[] =
     "  --                ends the options, so that TEXT may start with --\n"
     "\n"
     "Exit status: 0 done; 1 the DLL could not be loaded, or the function broke the\n"
-    "host's protocol; 2 bad usage, a bad argument, or a TEXT that cannot be read.\n"
+    "host's protocol; 2 bad usage, a bad argument, or a TEXT that cannot be read or\n"
+    "is more than the simulated host can carry (2147483643 bytes, or less memory).\n"
     "\n"
     "Windows and Wine refuse to start a program whose command line reaches 32767\n"
     "characters; give a longer TEXT with --text-file or -.\n";
@@ -181,27 +186,78 @@ Parsed ParseOptions(const std::vector<std::string> &args, Options *o) {
   return o->operands.size() == want || o->operands.size() == want + 1 ? Parsed::Run : Parsed::Usage;
 }
 
-bool ReadAll(std::FILE *in, std::string *bytes) {
+// The most bytes a handle text can carry: its length word is signed 32-bit,
+// and so is the size of the block that holds it and the word.
+constexpr long long kMaxText = INT32_MAX - XPTextHeader;
+
+std::string TooLong(const char *name, const std::string &size) {
+  return std::string(name).append(": ").append(size).append(" bytes, more than the ").append(std::to_string(kMaxText))
+      .append(" a handle text can carry");
+}
+
+// Reads at most kMaxText + 1 bytes, so that an endless stream is refused
+// once it is too long; size is the file's when known, else -1. False on a
+// read error, or when memory runs out (*no_memory).
+bool ReadAll(std::FILE *in, long long size, std::string *bytes, bool *no_memory) {
   char chunk[1 << 16];
-  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) bytes->append(chunk, got);
+  try {
+    if (size > 0) bytes->reserve(static_cast<size_t>(size));  // one block, where address space is short
+    for (size_t got; static_cast<long long>(bytes->size()) <= kMaxText &&
+                     (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+      bytes->append(chunk, got);
+  } catch (const std::bad_alloc &) {
+    bytes->clear();
+    bytes->shrink_to_fit();
+    *no_memory = true;
+    return false;
+  }
   return std::ferror(in) == 0;
 }
 
-// TEXT as the user gave it; false, with the message, when it cannot be had.
+// The message for TEXT from a source that could not be read whole.
+std::string Unread(const std::string &source, bool no_memory, size_t got) {
+  if (no_memory) return source + ": more bytes than this process can hold in memory";
+  return source + ": cannot read: " + std::strerror(errno) + (got ? " after " + std::to_string(got) + " bytes" : "");
+}
+
+// TEXT as the user gave it; false, with the message, when it cannot be
+// had, or is longer than the simulated host can carry.
 bool TakeText(const Options &o, std::string *text, std::string *error) {
+  bool no_memory = false;
   if (o.has_text_file) {
+    const std::string source = "--text-file " + SimQuoted(o.text_file);
     std::FILE *in = OpenForReading(o.text_file);
-    bool read = in != nullptr && ReadAll(in, text);
-    if (in != nullptr) std::fclose(in);
-    if (!read) *error = "--text-file: cannot read " + SimQuoted(o.text_file) + ": " + std::strerror(errno);
-    return read;
-  }
-  if (o.operands[0] == "-") {
+    if (in == nullptr) {
+      *error = "--text-file: cannot read " + SimQuoted(o.text_file) + ": " + std::strerror(errno);
+      return false;
+    }
+    const long long size = RegularFileSize(in);
+    bool read = size <= kMaxText && ReadAll(in, size, text, &no_memory);
+    std::fclose(in);
+    if (size > kMaxText) *error = TooLong("TEXT", std::to_string(size));
+    else if (!read) *error = Unread(source, no_memory, text->size());
+  } else if (o.operands[0] == "-") {
     StdinAsBytes();
-    if (!ReadAll(stdin, text)) *error = std::string("TEXT: cannot read standard input: ") + std::strerror(errno);
-    return error->empty();
+    if (!ReadAll(stdin, -1, text, &no_memory)) *error = Unread("TEXT: standard input", no_memory, text->size());
+  } else {
+    return Unescape("TEXT", o.operands[0], text, error);
   }
-  return Unescape("TEXT", o.operands[0], text, error);
+  if (error->empty() && static_cast<long long>(text->size()) > kMaxText)
+    *error = TooLong("TEXT", "over " + std::to_string(kMaxText));
+  return error->empty();
+}
+
+// Whether the simulated host will have the memory its calls take, tried
+// before the first: the field's value, the block it hands over, the piece
+// and the rest, each as long as the text. Under Wine a 32-bit process runs
+// out of address space long before a length word runs out.
+bool HostCanHold(size_t text) {
+  const size_t block = text + XPTextHeader;
+  void *taken[4] = {};
+  bool held = true;
+  for (void *&p : taken) held = held && (p = std::malloc(block)) != nullptr;
+  for (void *p : taken) std::free(p);
+  return held;
 }
 
 struct Tally {
@@ -228,9 +284,7 @@ bool Call(SimHost &host, BrantlecoveEntry entry, Output output, Tally *tally) {
   return Report(host);
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int Run(int argc, char **argv) {
   Options o;
   switch (ParseOptions(Utf8Args(argc, argv), &o)) {
     case Parsed::Help:
@@ -252,6 +306,9 @@ int main(int argc, char **argv) {
   const std::string *piece_arg = has_piece ? &o.operands[sep_at + 1] : nullptr;
   if (piece_arg != nullptr && !ParsePiece(*piece_arg, &piece, &bad))
     return Refuse(std::string("PIECE: bad number ").append(SimQuoted(*piece_arg)).append(" at byte ").append(std::to_string(bad)));
+  if (!HostCanHold(text.size()))
+    return Refuse("TEXT: " + std::to_string(text.size()) +
+                  " bytes, more than the simulated host can hold in this process's memory");
   NoteSeparator(sep);
 
   BrantlecoveEntry entry = LinkedEntry();
@@ -281,4 +338,17 @@ int main(int argc, char **argv) {
                 tally.calls == 1 ? "" : "s", tally.pieces, tally.pieces == 1 ? "" : "s", tally.bytes,
                 tally.seconds * 1e6 / static_cast<double>(tally.calls));
   return kept ? 0 : 1;
+}
+
+}  // namespace
+
+// No exception leaves the tool: the checks above keep the simulated host
+// within memory, and this says so should one still run out.
+int main(int argc, char **argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc &) {
+    std::fprintf(stderr, "brantlecove-try: out of memory\n");
+    return 2;
+  }
 }
