@@ -51,6 +51,9 @@ std::vector<HostSlot> ReadCall(HostSlot op, va_list ap) {
 
 std::vector<std::vector<HostSlot>> calls;
 double number_answer;
+// The counted name as the host reads it, during the call: the buffer is
+// the wrapper's local and gone once it returns.
+std::vector<unsigned char> counted_name;
 
 HostSlot Record(HostSlot op, ...) {
   va_list ap;
@@ -58,6 +61,10 @@ HostSlot Record(HostSlot op, ...) {
   std::vector<HostSlot> call = ReadCall(op, ap);
   va_end(ap);
   if (op == 51 && call[2] == 0) std::memcpy(reinterpret_cast<void *>(call[4]), &number_answer, 8);
+  if (op == 28) {
+    const unsigned char *name = reinterpret_cast<const unsigned char *>(call[1]);
+    counted_name.assign(name, name + 2 + name[0]);
+  }
   calls.push_back(call);
   return 7;
 }
@@ -75,7 +82,6 @@ TEST(Protocol, EachWrapperMakesOneCallWithTheHostsSlots) {
     HostSlot result;
   };
   number_answer = 3.0;
-  unsigned char counted_at_call[8] = {};
   const Case cases[] = {
       {"GetFuncParm", [&] { return GetFuncParm(Parm2, TypeCString, 23, buf, Record); }, {51, 212, 2, 23, At(buf)}, 7},
       {"GetFuncParmInt2", [&] { return static_cast<HostSlot>(GetFuncParmInt2(Parm3, Record)); }, {51, 213, 0, 8, 0}, 3},
@@ -85,12 +91,7 @@ TEST(Protocol, EachWrapperMakesOneCallWithTheHostsSlots) {
       {"SetFldVal empty result", [&] { return SetFldVal(ReturnField, TypeCString, buf, Record); }, {30, 202, 2, At(buf)},
        7},
       {"SetFldVal handle", [&] { return SetFldVal(1, TypeHandle, &handle, Record); }, {30, 1, 8, At(&handle)}, 7},
-      {"GetFldRef", [&] {
-         FieldRef ref = GetFldRef("ab", Record);
-         std::memcpy(counted_at_call, reinterpret_cast<const void *>(calls.back()[1]), 4);
-         return static_cast<HostSlot>(ref);
-       },
-       {28, 0}, 7},
+      {"GetFldRef", [&] { return static_cast<HostSlot>(GetFldRef("ab", Record)); }, {28, 0}, 7},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -102,8 +103,7 @@ TEST(Protocol, EachWrapperMakesOneCallWithTheHostsSlots) {
     if (got.size() == want.size() && want.back() == 0) got.back() = 0;
     EXPECT_EQ(got, want);
   }
-  EXPECT_EQ(std::vector<unsigned char>(counted_at_call, counted_at_call + 4),
-            (std::vector<unsigned char>{2, 'a', 'b', 0}));
+  EXPECT_EQ(counted_name, (std::vector<unsigned char>{2, 'a', 'b', 0}));
 }
 
 // A whole next-piece call on a host that answers by the numbers alone.
