@@ -55,22 +55,25 @@ summary() {
       [[ $line == *MISSED* ]] || continue
       if [[ $line == *"read pass"* ]]; then
         rows=$(sed -n 's/^  over 2x the read pass: //p' "$out/$table.md" | sort -u)
+        echo "    MISSED: ours took over twice the read pass on $(missed_rows "$rows")"
       else
         rows=$(sed -n 's/^  slower than a peer: //p' "$out/$table.md" | sort -u)
+        echo "    MISSED: a peer's search was faster than ours on $(missed_rows "$rows")"
       fi
-      echo "    MISSED: the rows named in $out/$table.md under \"Rows that miss\" ($(missed_rows "$rows"));"
-      echo "    a goal the table measures, not a check, so the run goes on"
+      echo "    (\"Rows that miss\" in $out/$table.md); a goal the table measures, not a check, so the run goes on"
     done < <(grep '^- at most' "$out/$table.md")
   done
 }
 
-missed_rows() {  # rows, one a line: the first three and how many more
+missed_rows() {  # rows, one a line: how many, the first three
   local -a all
   mapfile -t all <<<"$1"
   local shown=${all[0]} i
   for ((i = 1; i < ${#all[@]} && i < 3; i++)); do shown+=", ${all[i]}"; done
-  ((${#all[@]} <= 3)) || shown+=" and $((${#all[@]} - 3)) more"
-  echo "$shown"
+  ((${#all[@]} <= 3)) || shown+=", ..."
+  local rows=rows
+  ((${#all[@]} != 1)) || rows=row
+  echo "${#all[@]} $rows: $shown"
 }
 
 need "${base_packages[@]}" libbenchmark-dev libhyperscan-dev pkg-config gnuplot-nox wine wine32:i386

@@ -1,8 +1,8 @@
 """The texts that name the release's version name CMake's: README.md, in
 the zip's name and wherever it says "version X.Y.Z", at least once and
 never another; CHANGELOG.md, which must be there, in its newest entry's
-heading. The resource script's version block is the host's own 1.0.0.0
-and is checked where the DLL's resources are.
+heading. The resource script's version block is the host's own, fixed by
+its registration, and is checked where the DLL's resources are.
 
 usage: version_test.py SOURCE_DIR VERSION
 """
