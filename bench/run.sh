@@ -5,7 +5,7 @@
 # The screen shows each stage and, at the end, each search table's targets;
 # the programs' own output goes to build/logs/bench-*.log.
 set -euo pipefail
-# shellcheck source=../scripts/common.sh
+# shellcheck source-path=SCRIPTDIR/.. source=scripts/common.sh
 source "$(dirname "$0")/../scripts/common.sh"
 check_owner
 out=bench/results

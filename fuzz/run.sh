@@ -6,7 +6,7 @@
 # are. Each run keeps its job logs and crashing inputs in a folder of its
 # own, and earlier runs' folders stay.
 set -euo pipefail
-# shellcheck source=../scripts/common.sh
+# shellcheck source-path=SCRIPTDIR/.. source=scripts/common.sh
 source "$(dirname "$0")/../scripts/common.sh"
 check_owner
 seconds=$1

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by build.sh, bench/run.sh and fuzz/run.sh: the project's root,
 # the tools, and stages that keep their commands' output in a log.
 #
@@ -5,6 +6,8 @@
 # command it runs through `quietly` writes to build/logs/NAME.log, and on
 # a terminal one line shows how far the stage has got. A failed stage
 # names its log and shows the log's last lines.
+# The scripts that source this read what is set here.
+# shellcheck disable=SC2034
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 jobs=$(nproc 2>/dev/null || echo 2)
