@@ -1,63 +1,12 @@
 #!/usr/bin/env bash
-# ./build.sh          builds the product: dist/brantlecove.dll, its zip, the try tool, SHA256SUMS
-#                     (signed when BRANTLECOVE_SIGN_PKCS12 names a certificate: scripts/sign.sh)
-# ./build.sh test     builds everything and runs every test (native, then under Wine)
-# ./build.sh bench    builds and runs the benchmarks
-# ./build.sh fuzz [seconds]   runs the fuzzer
+# ./build.sh                  builds the release into dist/ and the native try tool
+# ./build.sh test             builds the release twice and compares it, then runs every test
+# ./build.sh bench            runs the benchmarks (bench/run.sh)
+# ./build.sh fuzz [seconds]   runs the fuzzer (fuzz/run.sh)
+# ./build.sh help             says what each command does
 set -euo pipefail
-cd "$(dirname "$0")"
-root=$PWD
-jobs=$(nproc 2>/dev/null || echo 2)
-
-# Installs what a command needs when run as root; otherwise names it.
-need() { "$root/cmake/need_packages.sh" "$@"; }
-
-configure() {  # build dir, then cmake options
-  local dir=$1
-  shift
-  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-}
-
-wine_env() {
-  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$root/build/wine"
-  # Make the prefix once, before tests start in parallel.
-  [[ -f $WINEPREFIX/system.reg ]] || { wineboot -i >/dev/null 2>&1 || true; wineserver -w; }
-  # A server kept between programs starts each in milliseconds, not a
-  # second. It and Wine's helper processes start here, away from ctest's
-  # pipes, which they would otherwise hold open long after a test ends.
-  local status=0
-  wineserver -p30 </dev/null >/dev/null 2>&1 || status=$?
-  # 2: a server for this prefix is still up from an earlier run, and serves as well.
-  if ((status != 0 && status != 2)); then
-    echo "wineserver -p30 failed with status $status"
-    return 1
-  fi
-  wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
-}
-
-base_packages=(cmake make g++ g++-mingw-w64-i686 python3)
-cross=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake")
-
-# The zip's time: the date committed in cmake/source-date, which every
-# form of the sources carries alike (a clone with or without git, an
-# archive, a plain copy), so that they all pack the same bytes.
-# SOURCE_DATE_EPOCH, when set, takes its place.
-source_date_epoch() {  # source folder
-  local stamp
-  if [[ -n ${SOURCE_DATE_EPOCH:-} ]]; then
-    [[ $SOURCE_DATE_EPOCH =~ ^[0-9]{1,11}$ ]] || { echo "build: SOURCE_DATE_EPOCH is not a time in seconds" >&2; return 1; }
-    echo "build: the zip's time is SOURCE_DATE_EPOCH's, not cmake/source-date's" >&2
-    echo "$SOURCE_DATE_EPOCH"
-    return
-  fi
-  stamp=$(cat "$1/cmake/source-date" 2>/dev/null || true)
-  if [[ $stamp =~ ^[0-9]{1,11}$ ]]; then
-    echo "$stamp"
-    return
-  fi
-  echo "build: cmake/source-date holds no time; the zip's entries are dated 2026-01-01" >&2
-  echo 1767225600
-}
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/scripts/common.sh"
 
 in_work_tree() {
   [[ $(git -C "$1" rev-parse --show-toplevel 2>/dev/null) == "$(cd "$1" && pwd -P)" ]]
@@ -66,29 +15,32 @@ in_work_tree() {
 # Builds the release files from the sources at $1 in the build folder $2.
 build_release() {
   local src=$1 dir=$2 when
-  cmake -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=Release "${cross[@]}" >/dev/null
-  "$root/scripts/buildinfo.sh" "$src" >"$dir/BUILDINFO.txt"
-  when=$(source_date_epoch "$src")
-  SOURCE_DATE_EPOCH=$when cmake --build "$dir" -j "$jobs" --target release
+  quietly cmake -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=Release "${cross[@]}"
+  "$root/scripts/buildinfo.sh" "$src" "$(version_of "$dir")" >"$dir/BUILDINFO.txt"
+  when=$("$python" "$root/scripts/release.py" --source-date "$src")
+  quietly env SOURCE_DATE_EPOCH="$when" cmake --build "$dir" -j "$jobs" --target release
 }
 
 product() {
   need "${base_packages[@]}"
   configure build/native
-  cmake --build build/native -j "$jobs" --target brantlecove-try
+  quietly cmake --build build/native -j "$jobs" --target brantlecove-try
   build_release "$root" build/win32-release
   rm -rf dist
   cp -r build/win32-release/dist dist
   # Signed only when given a certificate (BRANTLECOVE_SIGN_PKCS12); see scripts/sign.sh.
-  SOURCE_DATE_EPOCH=$(source_date_epoch "$root" 2>/dev/null) scripts/sign.sh dist
+  SOURCE_DATE_EPOCH=$("$python" scripts/release.py --source-date "$root" 2>/dev/null) scripts/sign.sh dist
   scripts/buildinfo.sh --notes dist/BUILDINFO.txt cmake/published-toolchain >&2
+}
+
+built() {
   local zip
   zip=$(cd dist && echo brantlecove-*.zip)
   echo "built:"
   echo "  dist/brantlecove.dll                    the DLL the host loads"
   printf '  %-39s %s\n' "dist/$zip" "the DLL, README.txt, LICENSE.txt and BUILDINFO.txt"
   echo "  dist/brantlecove-try.exe                the try tool for Windows (runs under Wine)"
-  echo "  dist/BUILDINFO.txt                      what made them: commit, tree, Debian release, toolchain"
+  echo "  dist/BUILDINFO.txt                      what made them: version, commit, tree, Debian release, toolchain"
   echo "  dist/SHA256SUMS                         their checksums (sha256sum -c SHA256SUMS)"
   echo "  build/native/brantlecove-try            the try tool on this machine"
   echo "dist/SHA256SUMS:"
@@ -128,175 +80,127 @@ reproducibility_test() {
   trap 'rm -rf "$other"' EXIT
   trap 'exit 130' INT TERM HUP
   copy_sources "$other/src"
-  build_release "$other/src" "$other/build" >/dev/null
-  /usr/bin/python3 tests/release_test.py dist "$other/build/dist"
+  build_release "$other/src" "$other/build"
+  "$python" tests/release_test.py "$(version_of build/win32-release)" dist "$other/build/dist" | tee -a "$stage_log"
 }
 
-# Runs ctest in a build folder, showing its output and keeping it in
-# ctest.log there.
+# Runs the tests of a build folder, and says how many passed.
 run_ctest() {
   local dir=$1
   shift
-  (cd "$dir" && ctest --output-on-failure "$@") | tee "$dir/ctest.log"
+  quietly ctest --test-dir "$dir" --output-on-failure "$@"
+  echo "  $(passed_in "$stage_log") tests passed"
 }
 
-passed_in() {  # the number of tests a ctest.log says passed
+passed_in() {  # the number of tests a stage's log says passed
   sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)/\1/p' "$1" 2>/dev/null || true
 }
 
 fuzz_executions() {  # what the test minute's log says it ran, or nothing
-  sed -n 's/.*stat::number_of_executed_units: *\([0-9]*\).*/\1/p' build/fuzz/ctest.log 2>/dev/null | tail -1 || true
+  sed -n 's/.*stat::number_of_executed_units: *\([0-9]*\).*/\1/p' build/logs/fuzz.log 2>/dev/null | tail -1 || true
 }
 
 fuzz_test_artifacts=build/fuzz/test-minute
 
 release_stage() {
-  echo "== the release, built twice and compared"
   # Unsigned, as the reproducible build is; the signing test signs its own copy.
-  BRANTLECOVE_SIGN_PKCS12="" product >/dev/null
-  reproducibility_test | tee build/release-test.log
+  BRANTLECOVE_SIGN_PKCS12="" product
+  reproducibility_test
 }
 
 native_stage() {
-  echo "== native tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
   need "${base_packages[@]}" googletest libgtest-dev python3-pefile
   configure build/test "${test_opts[@]}" -DBRANTLECOVE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-  cmake --build build/test -j "$jobs"
+  quietly cmake --build build/test -j "$jobs"
   run_ctest build/test -j "$jobs"
 }
 
 fuzz_stage() {
-  echo "== fuzzing for a minute (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)"
   need cmake make clang libclang-rt-dev
   configure_fuzz
-  cmake --build build/fuzz -j "$jobs"
-  # The fuzzer's progress stays in the log; a failure shows its tail and
-  # where the crashing inputs are.
-  if ! (cd build/fuzz && ctest --output-on-failure -V >ctest.log 2>&1); then
-    tail -60 build/fuzz/ctest.log
+  quietly cmake --build build/fuzz -j "$jobs"
+  # A failure lists where the crashing inputs are.
+  if ! quietly ctest --test-dir build/fuzz --output-on-failure -V; then
     echo "fuzzing: crashing inputs in $fuzz_test_artifacts:"
     find "$fuzz_test_artifacts" -type f | sed 's/^/  /'
     return 1
   fi
   local runs
   runs=$(fuzz_executions)
-  echo "fuzzing: ${runs:-?} executions, no crashes (log in build/fuzz/ctest.log)"
+  echo "  fuzzing: ${runs:-?} executions, no crashes"
 }
 
 wine_stage() {
-  echo "== Windows tests under Wine"
   need "${base_packages[@]}" googletest libgtest-dev wine wine32:i386 python3-pefile osslsigncode openssl
   configure build/reference "${test_opts[@]}"
-  cmake --build build/reference -j "$jobs" --target soak brantlecove-try
+  quietly cmake --build build/reference -j "$jobs" --target soak brantlecove-try
   configure build/win32 "${cross[@]}" "${test_opts[@]}" -DBRANTLECOVE_NATIVE_SOAK="$root/build/reference/tests/soak" \
     -DBRANTLECOVE_RELEASE_DLL="$root/dist/brantlecove.dll"
-  cmake --build build/win32 -j "$jobs"
+  quietly cmake --build build/win32 -j "$jobs"
   wine_env
   run_ctest build/win32 -j "$jobs"
 }
 
-# Runs one stage in a subshell that stops at its first failure; a failed
-# stage is named once, and the run ends there.
-stage() {
-  local name=$1 status=0
-  shift
-  set +e
-  (set -e; "$@")
-  status=$?
-  set -e
-  if ((status != 0)); then
-    echo "test: FAILED in stage: $name"
-    exit 1
-  fi
+# A failed stage is named once, and the run ends there.
+stage() {  # name, log name, heading, function
+  run_stage "$3" "$2" "test: FAILED in stage: $1" "$4"
 }
 
 run_tests() {
   test_opts=(-DBRANTLECOVE_TESTS=ON -DBRANTLECOVE_WERROR=ON)
-  stage "release" release_stage
-  stage "native tests" native_stage
-  stage "fuzzing" fuzz_stage
-  stage "Windows tests under Wine" wine_stage
+  stage "release" release "the release, built twice and compared" release_stage
+  stage "native tests" native "native tests (AddressSanitizer, UndefinedBehaviorSanitizer)" native_stage
+  stage "fuzzing" fuzz "fuzzing for a minute (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)" fuzz_stage
+  stage "Windows tests under Wine" wine "Windows tests under Wine" wine_stage
   local release_line fuzz_runs
-  release_line=$(tail -1 build/release-test.log 2>/dev/null || true)
+  release_line=$(grep '^release: ' build/logs/release.log 2>/dev/null | tail -1 || true)
   fuzz_runs=$(fuzz_executions)
-  echo "test: all passed: release ${release_line#release: }; $(passed_in build/test/ctest.log) native tests;" \
-    "fuzzing ${fuzz_runs:-?} executions, no crashes; $(passed_in build/win32/ctest.log) Windows tests under Wine"
+  echo "test: all passed: release ${release_line#release: }; $(passed_in build/logs/native.log) native tests;" \
+    "fuzzing ${fuzz_runs:-?} executions, no crashes; $(passed_in build/logs/wine.log) Windows tests under Wine"
 }
 
-configure_fuzz() {
-  configure build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANTLECOVE_FUZZ=ON \
-    -DBRANTLECOVE_WERROR=ON
-}
+help() {
+  cat <<'TEXT'
+usage: ./build.sh [test | bench | fuzz [seconds] | help]
 
-fuzz() {
-  local seconds=$1
-  need cmake make clang libclang-rt-dev
-  configure_fuzz
-  cmake --build build/fuzz -j "$jobs" --target brantlecove_fuzz
-  # New inputs go to build/fuzz/corpus and the committed seeds stay as they
-  # are. Each run keeps its job logs and crashing inputs in a folder of its
-  # own, and earlier runs' folders stay.
-  local run
-  mkdir -p build/fuzz/runs build/fuzz/corpus
-  run=$(mktemp -d "$root/build/fuzz/runs/$(date -u +%Y%m%dT%H%M%SZ).XXXX")
-  mkdir -p "$run/artifacts"
-  echo "fuzzing for ${seconds}s with $jobs jobs; logs in ${run#"$root"/}"
-  (cd "$run" && "$root/build/fuzz/brantlecove_fuzz" "$root/build/fuzz/corpus" "$root/fuzz/corpus" \
-    -max_total_time="$seconds" -timeout=10 -jobs="$jobs" -workers="$jobs" -print_final_stats=1 \
-    -artifact_prefix="$run/artifacts/" >"$run/fuzz.log" 2>&1) || true
-  local runs crashes
-  runs=$(cat "$run"/fuzz-*.log 2>/dev/null | awk '/stat::number_of_executed_units/ {n += $2} END {print n + 0}')
-  crashes=$(find "$run/artifacts" -type f | wc -l)
-  if ((crashes == 0)); then
-    echo "fuzz: $jobs jobs, $runs executions, no crashes"
-  else
-    echo "fuzz: $jobs jobs, $runs executions, $crashes crashing inputs:"
-    find "$run/artifacts" -type f | sed "s|^$root/|  |"
-    exit 1
-  fi
-}
+  ./build.sh                  builds the release into dist/: the DLL, its zip, the Windows
+                              try tool, BUILDINFO.txt and SHA256SUMS, which it prints (signed
+                              when BRANTLECOVE_SIGN_PKCS12 names a certificate: scripts/sign.sh),
+                              and the native try tool, build/native/brantlecove-try
+  ./build.sh test             builds the release twice and compares the two, then runs the
+                              native tests, a minute of fuzzing and the Windows tests under
+                              Wine; ends with "test: all passed: ..." or "test: FAILED in stage: ..."
+  ./build.sh bench            runs the benchmarks natively and under Wine, rewrites
+                              bench/results/ and says which targets each search table meets
+  ./build.sh fuzz [seconds]   runs the fuzzer for that long, 600 by default
+  ./build.sh help             this text; also -h and --help
 
-bench() {
-  need "${base_packages[@]}" libbenchmark-dev libhyperscan-dev pkg-config gnuplot-nox wine wine32:i386
-  echo "== building the benchmarks, natively and as the DLL is built for Wine"
-  configure build/bench -DBRANTLECOVE_BENCH=ON
-  cmake --build build/bench -j "$jobs" --target search_table brantlecove_bench >/dev/null
-  configure build/win32-bench "${cross[@]}" -DBRANTLECOVE_BENCH=ON
-  cmake --build build/win32-bench -j "$jobs" --target search_table wine_calls brantlecove >/dev/null
-  wine_env
-  local out=bench/results
-  mkdir -p "$out"
-  echo "== the search under Wine, the i686 build (a few minutes)"
-  (cd build/win32-bench/bin && wine ./search_table.exe) >"$out/search-wine.md"
-  echo "== whole calls through the DLL under Wine"
-  (cd build/win32-bench/bin && wine ./wine_calls.exe) >"$out/calls-wine.md"
-  echo "== the search, native x86-64 (a few minutes)"
-  build/bench/search_table >"$out/search-native.md"
-  echo "== whole calls and scaling, native (Google Benchmark)"
-  build/bench/brantlecove_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-    --benchmark_out=build/bench/results.json --benchmark_out_format=json >&2
-  /usr/bin/python3 bench/report.py build/bench/results.json "$out" >"$out/report.md"
-  echo "== summary"
-  for table in search-wine search-native; do
-    echo "$table:"
-    grep '^- at most' "$out/$table.md" | sed 's/^/  /'
-  done
-  echo "rewrote $out/: search-wine.md, calls-wine.md, search-native.md, report.md, scaling.csv, scaling.png"
+Each stage's full output goes to a log in build/logs/, which a failure names
+with its last lines. As root, each command installs the Debian packages it
+lacks; otherwise it prints the apt-get line to run.
+TEXT
 }
 
 usage() {
-  echo "usage: ./build.sh [test | bench | fuzz [seconds]]" >&2
+  echo "usage: ./build.sh [test | bench | fuzz [seconds] | help]" >&2
   exit 2
 }
 
 case "${1:-}" in
-  "") (($# <= 1)) || usage; product ;;
-  test) (($# == 1)) || usage; run_tests ;;
-  bench) (($# == 1)) || usage; bench ;;
+  "")
+    (($# <= 1)) || usage
+    check_owner
+    run_stage "the release and the native try tool" product "build: FAILED" product
+    built
+    ;;
+  test) (($# == 1)) || usage; check_owner; run_tests ;;
+  bench) (($# == 1)) || usage; check_owner; exec "$root/bench/run.sh" ;;
   fuzz)
     (($# <= 2)) || usage
     [[ ${2:-600} =~ ^[1-9][0-9]{0,6}$ ]] || usage
-    fuzz "${2:-600}"
+    check_owner
+    exec "$root/fuzz/run.sh" "${2:-600}"
     ;;
+  help | -h | --help) (($# == 1)) || usage; help ;;
   *) usage ;;
 esac

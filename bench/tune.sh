@@ -23,5 +23,5 @@ for v in "${variants[@]}"; do
   (cd "$dir/bin" && wine ./search_table.exe --quick 2>/dev/null) >"$dir/table.md"
   tables+=("$name=$dir/table.md")
 done
-/usr/bin/python3 bench/tune_report.py "${tables[@]}" >build/tune/tuning.md
+scripts/python bench/tune_report.py "${tables[@]}" >build/tune/tuning.md
 echo "wrote build/tune/tuning.md" >&2

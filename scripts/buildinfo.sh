@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# buildinfo.sh SOURCE_DIR                      prints what a release built from SOURCE_DIR is made of
+# buildinfo.sh SOURCE_DIR [VERSION]            prints what a release built from SOURCE_DIR is made of
 # buildinfo.sh --notes BUILDINFO PUBLISHED     says what keeps that build from the published release
 #
-# The commit and the tree's state, then the Debian release and the exact
+# The version, when given (CMake's, which build.sh passes on), the commit
+# and the tree's state, then the Debian release and the exact
 # versions of the packages whose programs write the release's bytes. The
 # lines from "debian:" on are the toolchain, which --notes compares with
 # the one the published sums were made with. Nothing here reads the clock
@@ -40,8 +41,10 @@ if [[ ${1:-} == --notes ]]; then
   notes "$2" "$3"
   exit 0
 fi
-(($# == 1)) || { echo "usage: buildinfo.sh SOURCE_DIR" >&2; exit 2; }
+(($# == 1 || $# == 2)) || { echo "usage: buildinfo.sh SOURCE_DIR [VERSION]" >&2; exit 2; }
 src=$(cd "$1" && pwd -P)
+version=${2:-}
+python=$("$(dirname "$0")/python" -c 'import sys; print(sys.executable)')
 
 # The package that installed FILE, with its version; "unknown" where dpkg
 # knows no owner (a compiler built by hand, say).
@@ -110,6 +113,7 @@ else
   commit=unknown
 fi
 
+[[ -z $version ]] || echo "version: $version"
 echo "commit: $commit"
 echo "tree: $tree"
 # shellcheck disable=SC1091
@@ -120,7 +124,7 @@ echo "cross compiler: $(package_of "$("$cxx" -print-prog-name=cc1plus 2>/dev/nul
 echo "binutils: $(package_of "$(command -v i686-w64-mingw32-ld || echo i686-w64-mingw32-ld)")"
 echo "MinGW-w64 runtime: $(package_of /usr/i686-w64-mingw32/lib/libmsvcrt.a)"
 echo "CMake: $(package_of "$(command -v cmake || echo cmake)")"
-echo "Python: $(package_of /usr/bin/python3)"
+echo "Python: $(package_of "$python")"
 # The zip's deflated bytes are zlib's, which Debian's Python links.
-zlib_so=$( (ldd /usr/bin/python3 2>/dev/null || true) | sed -n 's/.*libz\.so[^ ]* => \([^ ]*\).*/\1/p')
+zlib_so=$( (ldd "$python" 2>/dev/null || true) | sed -n 's/.*libz\.so[^ ]* => \([^ ]*\).*/\1/p')
 echo "zlib: $(package_of "${zlib_so:-libz.so.1}")"

@@ -26,7 +26,7 @@ if ((EUID != 0)); then
   echo "fresh_debian: debootstrap and chroot need root" >&2
   exit 1
 fi
-"$src/cmake/need_packages.sh" debootstrap
+"$src/scripts/need_packages.sh" debootstrap
 
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/brantlecove-fresh-$release.XXXXXX")
 root=$work/root

@@ -37,7 +37,7 @@ fi
 zip_name=$(basename "${zips[0]}")
 zip_name=${zip_name/-modified.zip/.zip}
 
-"$root/cmake/need_packages.sh" osslsigncode
+"$root/scripts/need_packages.sh" osslsigncode
 
 timestamp=()
 [[ -z ${BRANTLECOVE_SIGN_TIMESTAMP:-} ]] || timestamp=(-ts "$BRANTLECOVE_SIGN_TIMESTAMP")
@@ -52,7 +52,7 @@ for file in brantlecove.dll brantlecove-try.exe; do
 done
 # The packer empties DIST first, so what it reads from there is copied out.
 cp "$dist/BUILDINFO.txt" "$signed/BUILDINFO.txt"
-/usr/bin/python3 "$root/cmake/release.py" "$dist" "$signed/brantlecove.dll" "$signed/brantlecove-try.exe" \
+"$root/scripts/python" "$root/scripts/release.py" "$dist" "$signed/brantlecove.dll" "$signed/brantlecove-try.exe" \
   "$root/resources/README.txt" "$root/LICENSE" "$signed/BUILDINFO.txt" "$zip_name"
 echo "signed: brantlecove.dll and brantlecove-try.exe, the zip's DLL and SHA256SUMS with them," \
   "by $(basename "$pkcs12")${BRANTLECOVE_SIGN_TIMESTAMP:+, timestamped by $BRANTLECOVE_SIGN_TIMESTAMP}"

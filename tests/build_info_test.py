@@ -1,7 +1,7 @@
 """What the release says made it, from every form of the sources: a clone
 with and without git, a linked worktree, a git archive, a plain copy; the
 one-line notes on a modified tree, an unknown commit and another toolchain;
-the zip's time; and the second build's copy of the sources: the tracked files as they are
+the version line; the zip's time; and the second build's copy of the sources: the tracked files as they are
 in the tree, nothing untracked or ignored, nothing written into .git.
 
 Without git on the machine, the forms that git makes are left out, and a
@@ -189,7 +189,7 @@ def second_build_copy(repo, failures):
         failures.append("build.sh: no single line %r" % DISPATCH)
         return
     with open(os.path.join(repo.path, "build.sh"), "w") as f:
-        f.write(text.replace(DISPATCH, 'product() { copy_sources "$COPY_TO"; }\n' + DISPATCH))
+        f.write(text.replace(DISPATCH, 'product() { copy_sources "$COPY_TO"; }\nbuilt() { :; }\n' + DISPATCH))
     dest = os.path.join(repo.tmp, "second")
     before = tree_digest(os.path.join(repo.path, ".git"))
     p = subprocess.run([os.path.join(repo.path, "build.sh")], capture_output=True, text=True, timeout=60,
@@ -210,17 +210,28 @@ def second_build_copy(repo, failures):
         failures.append("copying the second build's sources wrote into .git")
 
 
+def version_line(src, tmp, failures):
+    """The version CMake names, first when build.sh passes it on; none
+    when it does not (the second build's copy asks only for the commit)."""
+    folder = os.path.join(tmp, "versioned")
+    shutil.copytree(os.path.join(src, "scripts"), os.path.join(folder, "scripts"))
+    script = os.path.join(folder, "scripts", "buildinfo.sh")
+    for args, want in [(["2.3.4"], ["version: 2.3.4", "commit: unknown"]), ([], ["commit: unknown"])]:
+        p = subprocess.run([script, folder] + args, capture_output=True, text=True, timeout=60,
+                           env=dict(os.environ, PATH=no_git_path(tmp)))
+        lines = p.stdout.splitlines()
+        if p.returncode != 0 or lines[:len(want)] != want or sum(line.startswith("version: ") for line in lines) \
+                != len(args):
+            failures.append("build information with version %r: exit %d, %r" % (args, p.returncode, lines))
+
+
 def zip_times(src, tmp, failures):
-    """The zip's time as build.sh takes it: cmake/source-date, which every
-    form of the sources carries; SOURCE_DATE_EPOCH in its place, said in
-    one line; a fixed date where the file holds none, said in one line."""
+    """The zip's time as release.py works it out for build.sh, sign.sh and
+    itself: cmake/source-date, which every form of the sources carries;
+    SOURCE_DATE_EPOCH in its place, said in one line; a fixed date where
+    the file holds none, said in one line."""
     folder = os.path.join(tmp, "times")
     os.makedirs(os.path.join(folder, "cmake"))
-    with open(os.path.join(src, "build.sh")) as f:
-        text = f.read()
-    with open(os.path.join(folder, "build.sh"), "w") as f:
-        f.write(text.replace(DISPATCH, 'product() { source_date_epoch "$TIMES"; }\n' + DISPATCH, 1))
-    os.chmod(os.path.join(folder, "build.sh"), 0o755)
     cases = [("1797552000\n", None, 0, "1797552000", None),
              (None, None, 0, "1767225600", "cmake/source-date holds no time"),
              ("$Format:%ct$\n", None, 0, "1767225600", "cmake/source-date holds no time"),
@@ -234,11 +245,10 @@ def zip_times(src, tmp, failures):
             with open(date_file, "w") as f:
                 f.write(stamp)
         env = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}
-        env["TIMES"] = folder
         if epoch is not None:
             env["SOURCE_DATE_EPOCH"] = epoch
-        p = subprocess.run([os.path.join(folder, "build.sh")], capture_output=True, text=True, timeout=60, env=env,
-                           cwd=folder)
+        p = subprocess.run([os.path.join(src, "scripts", "python"), os.path.join(src, "scripts", "release.py"),
+                            "--source-date", folder], capture_output=True, text=True, timeout=60, env=env, cwd=folder)
         err = p.stderr.splitlines()
         if p.returncode != want_rc or p.stdout.strip() != want_out or len(err) != (1 if want_err else 0) \
                 or (want_err and want_err not in err[0]) or os.path.exists(os.path.join(folder, "planted")):
@@ -282,6 +292,7 @@ def main(src):
     with tempfile.TemporaryDirectory() as tmp:
         made_by_hand(src, tmp, failures)
         notes(src, tmp, failures)
+        version_line(src, tmp, failures)
         zip_times(src, tmp, failures)
         # A fresh machine may have no git; what git makes is then not
         # there to read.

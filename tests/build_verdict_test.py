@@ -3,11 +3,14 @@ and wherever in it, and with one line when all pass. Each case runs a copy
 of build.sh whose stage functions are replaced, just before its dispatch,
 by ones that pass or fail as the case says; the stage runner and the
 verdict are the script's own. A failed release build leaves no temporary
-folder behind, and the Wine set-up takes a wine server still running.
+folder behind, and the Wine set-up takes a wine server still running. What
+a stage's commands print stays in its log, and a failed stage names the
+log and shows its last lines.
 
 usage: build_verdict_test.py BUILD_SH
 """
 import os
+import shutil
 import subprocess
 import tempfile
 
@@ -27,11 +30,14 @@ FAILURES = {
 
 
 def copy_with(script, folder, overrides):
-    """build.sh in folder with overrides defined before its dispatch."""
+    """build.sh and the scripts it sources in folder, with overrides
+    defined before its dispatch."""
     with open(script) as f:
         text = f.read()
     if text.count(DISPATCH) != 1:
         raise SystemExit("build.sh: no single line %r to put the stand-in stages before" % DISPATCH)
+    shutil.copytree(os.path.join(os.path.dirname(os.path.abspath(script)), "scripts"),
+                    os.path.join(folder, "scripts"))
     copy = os.path.join(folder, "build.sh")
     with open(copy, "w") as f:
         f.write(text.replace(DISPATCH, overrides + "\n" + DISPATCH))
@@ -39,7 +45,9 @@ def copy_with(script, folder, overrides):
     return copy
 
 
-def run(script, overrides, env_extra=None):
+def run(script, overrides, env_extra=None, log=None):
+    """build.sh test's outcome, the stages it ran, and the text of the log
+    build/logs/LOG when asked for."""
     with tempfile.TemporaryDirectory() as tmp:
         mark = os.path.join(tmp, "mark")
         os.mkdir(mark)
@@ -47,7 +55,10 @@ def run(script, overrides, env_extra=None):
         env = dict(os.environ, MARK=mark, **(env_extra or {}))
         p = subprocess.run([copy_with(script, tmp, overrides), "test"], capture_output=True, text=True,
                            timeout=60, env=env)
-        return p, sorted(os.listdir(mark))
+        if log is None:
+            return p, sorted(os.listdir(mark))
+        with open(os.path.join(tmp, "build", "logs", log)) as f:
+            return p, sorted(os.listdir(mark)), f.read()
 
 
 def passing(function):
@@ -86,7 +97,31 @@ def main(script):
             failures.append("failed second release build: exit %d, stdout %r, left in TMPDIR: %s"
                             % (p.returncode, p.stdout, left))
     wine_server(script, failures)
+    quiet(script, failures)
     scriptcheck.finish("build.sh: ", failures)
+
+
+def quiet(script, failures):
+    """A stage whose command prints 40 lines, once passing and once
+    failing: the lines in the stage's log, none on the screen but, on
+    failure, the log's name and its last lines."""
+    numbers = [str(n) for n in range(1, 41)]
+    others = "\n".join(passing(f) for f in STAGES.values() if f != "native_stage")
+    for status in [0, 3]:
+        overrides = others + '\nnative_stage() { quietly sh -c "seq 1 40; exit %d"; touch "$MARK/native_stage"; }' \
+            % status
+        p, _, log = run(script, overrides, log="native.log")
+        screen = p.stdout.splitlines()
+        logged = log.splitlines()
+        shown = [line[len("  | "):] for line in screen if line.startswith("  | ")]
+        if logged[-40:] != numbers:
+            failures.append("quiet stage exiting %d: its log holds %r" % (status, logged))
+        if status == 0 and (p.returncode != 0 or set(numbers) & set(screen) or shown):
+            failures.append("quiet stage passing: exit %d, on the screen %r" % (p.returncode, screen))
+        if status != 0 and (p.returncode != 1 or shown != logged[-len(shown):] or not 10 <= len(shown) <= 25
+                            or not any("build/logs/native.log" in line for line in screen)
+                            or set(numbers) & set(screen)):
+            failures.append("quiet stage failing: exit %d, on the screen %r" % (p.returncode, screen))
 
 
 WINESERVER = """#!/bin/sh

@@ -1,10 +1,10 @@
 """Compares two builds of the release, file by file and byte by byte, and
 checks what each holds: the DLL as released, user texts with CRLF line
-endings, the build information (in dist/ and in the zip, and a zip name
-marked when the tree had uncommitted changes), and binaries that carry no
-link time.
+endings, the build information (in dist/ and in the zip, its version
+CMake's, and a zip name with that version, marked when the tree had
+uncommitted changes), and binaries that carry no link time.
 
-usage: release_test.py DIST_A DIST_B
+usage: release_test.py VERSION DIST_A DIST_B
 """
 import hashlib
 import os
@@ -13,11 +13,10 @@ import struct
 import sys
 import zipfile
 
-ZIP_NAME = re.compile(r"^brantlecove-1\.0\.0-win32(-modified)?\.zip$")
 BINARIES = ["brantlecove-try.exe", "brantlecove.dll"]
 BUILD_INFO = "BUILDINFO.txt"
 ZIP_ENTRIES = ["brantlecove.dll", "README.txt", "LICENSE.txt", BUILD_INFO]
-INFO_KEYS = ["commit", "tree", "debian", "cross compiler", "binutils", "MinGW-w64 runtime", "CMake", "Python",
+INFO_KEYS = ["version", "commit", "tree", "debian", "cross compiler", "binutils", "MinGW-w64 runtime", "CMake", "Python",
              "zlib"]
 
 
@@ -36,14 +35,15 @@ def link_time(data):
     return stamp
 
 
-def release_files(dist):
+def release_files(dist, version):
     """The files a build must hold, with the zip's name as it found it."""
-    zips = [n for n in os.listdir(dist) if ZIP_NAME.match(n)]
+    zip_name = re.compile(r"^brantlecove-%s-win32(-modified)?\.zip$" % re.escape(version))
+    zips = [n for n in os.listdir(dist) if zip_name.match(n)]
     return sorted(["SHA256SUMS", BUILD_INFO] + BINARIES + zips[:1]), (zips[0] if zips else None)
 
 
-def check_dist(dist, failures):
-    files, zip_name = release_files(dist)
+def check_dist(dist, version, failures):
+    files, zip_name = release_files(dist, version)
     if sorted(os.listdir(dist)) != files or zip_name is None:
         failures.append("%s holds %s" % (dist, sorted(os.listdir(dist))))
         return
@@ -63,6 +63,8 @@ def check_dist(dist, failures):
     keys = [line.split(": ", 1)[0] for line in info.decode().splitlines()]
     if keys != INFO_KEYS:
         failures.append("%s: %s holds %s" % (dist, BUILD_INFO, keys))
+    if ("version: %s" % version).encode() not in info.splitlines():
+        failures.append("%s: %s names another version than %s" % (dist, BUILD_INFO, version))
     modified = b"tree: uncommitted changes\n" in info
     if modified != zip_name.endswith("-modified.zip"):
         failures.append("%s: the zip %s for a tree with%s uncommitted changes"
@@ -86,11 +88,11 @@ def check_dist(dist, failures):
                                                                (info_entry.external_attr >> 16) & 0o777))
 
 
-def main(a, b):
+def main(version, a, b):
     failures = []
-    check_dist(a, failures)
-    check_dist(b, failures)
-    files_a, files_b = release_files(a)[0], release_files(b)[0]
+    check_dist(a, version, failures)
+    check_dist(b, version, failures)
+    files_a, files_b = release_files(a, version)[0], release_files(b, version)[0]
     if files_a != files_b:
         failures.append("the builds hold %s and %s" % (files_a, files_b))
     for name in files_a:
@@ -105,6 +107,6 @@ def main(a, b):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         sys.exit(__doc__.strip().splitlines()[-1])
-    main(sys.argv[1], sys.argv[2])
+    main(*sys.argv[1:])

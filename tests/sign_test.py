@@ -3,7 +3,7 @@ DLL and try tool verify against it, their Authenticode digests are those of
 the unsigned, reproducible files, SHA256SUMS and the zip carry the signed
 files, and the password stands on no command line.
 
-usage: sign_test.py SOURCE_DIR DLL TRY_EXE
+usage: sign_test.py SOURCE_DIR DLL TRY_EXE VERSION
 """
 import hashlib
 import os
@@ -16,10 +16,12 @@ import tempfile
 import unittest
 import zipfile
 
-if len(sys.argv) != 4:
+if len(sys.argv) != 5:
     sys.exit(__doc__.strip().splitlines()[-1])
-SOURCE, DLL, TRY_EXE = sys.argv[1:4]
+SOURCE, DLL, TRY_EXE, VERSION = sys.argv[1:5]
 del sys.argv[1:]
+ZIP = "brantlecove-%s-win32.zip" % VERSION
+MODIFIED_ZIP = "brantlecove-%s-win32-modified.zip" % VERSION
 SIGNED = ("brantlecove.dll", "brantlecove-try.exe")
 PASSWORD = "throwaway-7Qx"
 OSSLSIGNCODE = shutil.which("osslsigncode")
@@ -103,9 +105,9 @@ class Signing(unittest.TestCase):
         info = os.path.join(cls.tmp, name + ".BUILDINFO.txt")
         with open(info, "w") as f:
             f.write("commit: 0123456789012345678901234567890123456789\ntree: %s\n" % tree)
-        p = run([sys.executable, os.path.join(SOURCE, "cmake", "release.py"), folder, DLL, TRY_EXE,
+        p = run([sys.executable, os.path.join(SOURCE, "scripts", "release.py"), folder, DLL, TRY_EXE,
                  os.path.join(SOURCE, "resources", "README.txt"), os.path.join(SOURCE, "LICENSE"), info,
-                 "brantlecove-1.0.0-win32.zip"], env=dict(os.environ, SOURCE_DATE_EPOCH="1767225600"))
+                 ZIP], env=dict(os.environ, SOURCE_DATE_EPOCH="1767225600"))
         assert p.returncode == 0, p.stderr
         return folder
 
@@ -160,7 +162,7 @@ class Signing(unittest.TestCase):
         self.assertEqual(set(listed), set(got) - {"SHA256SUMS"})
         for name, digest in listed.items():
             self.assertEqual(hashlib.sha256(got[name]).hexdigest(), digest, name)
-        with zipfile.ZipFile(os.path.join(dist, "brantlecove-1.0.0-win32.zip")) as z:
+        with zipfile.ZipFile(os.path.join(dist, ZIP)) as z:
             self.assertEqual(z.read("brantlecove.dll"), got["brantlecove.dll"])
         self.assertNotEqual(got["SHA256SUMS"], files(self.unsigned)["SHA256SUMS"])
 
@@ -173,9 +175,9 @@ class Signing(unittest.TestCase):
                          BRANTLECOVE_SIGN_PASSWORD_FILE=os.path.join(self.tmp, "password")))
         self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
         got = files(dist)
-        self.assertEqual(sorted(name for name in got if name.endswith(".zip")), ["brantlecove-1.0.0-win32-modified.zip"])
+        self.assertEqual(sorted(name for name in got if name.endswith(".zip")), [MODIFIED_ZIP])
         self.assertEqual(got["BUILDINFO.txt"], files(unsigned)["BUILDINFO.txt"])
-        with zipfile.ZipFile(os.path.join(dist, "brantlecove-1.0.0-win32-modified.zip")) as z:
+        with zipfile.ZipFile(os.path.join(dist, MODIFIED_ZIP)) as z:
             self.assertEqual(z.read("brantlecove.dll"), got["brantlecove.dll"])
             self.assertIn(b"tree: uncommitted changes", z.read("BUILDINFO.txt"))
 

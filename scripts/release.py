@@ -2,22 +2,29 @@
 bytes: the DLL, the Windows try tool, the build information, the zip users
 receive, and SHA256SUMS.
 
-The zip's entries have a fixed order, permissions and time (taken from
-SOURCE_DATE_EPOCH, which build.sh sets from cmake/source-date), and its user
+The zip's entries have a fixed order, permissions and time, and its user
 texts get the CRLF line endings Windows users expect. A build from a tree
 with uncommitted changes, as its build information says, gets a zip name
 of its own, so that it never passes for the commit's release.
 
-usage: release.py OUT_DIR DLL TRY_EXE README LICENSE BUILD_INFO ZIP_NAME
+The time is the date committed in cmake/source-date, which every form of
+the sources carries alike (a clone with or without git, an archive, a
+plain copy), so that they all pack the same bytes; SOURCE_DATE_EPOCH, when
+set, takes its place. --source-date prints it for the sources in
+SOURCE_DIR, with the same notes, for build.sh and sign.sh to pass on.
+
+usage: release.py OUT_DIR DLL TRY_EXE README LICENSE BUILD_INFO ZIP_NAME | --source-date SOURCE_DIR
 """
 import hashlib
 import os
+import re
 import shutil
 import sys
 import time
 import zipfile
 
-FALLBACK_EPOCH = 1767225600  # 2026-01-01, for a build not started by build.sh
+FALLBACK_EPOCH = 1767225600  # 2026-01-01, where cmake/source-date holds no time
+SOURCES = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD_INFO = "BUILDINFO.txt"
 MODIFIED = "tree: uncommitted changes"
 
@@ -45,10 +52,38 @@ def zip_name_for(zip_name, build_info):
     return zip_name
 
 
+def source_date_epoch(src):
+    """The zip's time in seconds, and a note when it is not the committed
+    date's, or None and the reason when SOURCE_DATE_EPOCH is no time."""
+    epoch = os.environ.get("SOURCE_DATE_EPOCH")
+    if epoch:
+        if not re.fullmatch(r"[0-9]{1,11}", epoch):
+            return None, "release: SOURCE_DATE_EPOCH is not a time in seconds"
+        return int(epoch), "release: the zip's time is SOURCE_DATE_EPOCH's, not cmake/source-date's"
+    try:
+        with open(os.path.join(src, "cmake", "source-date")) as f:
+            stamp = f.read().strip()
+    except OSError:
+        stamp = ""
+    if re.fullmatch(r"[0-9]{1,11}", stamp):
+        return int(stamp), None
+    return FALLBACK_EPOCH, "release: cmake/source-date holds no time; the zip's entries are dated 2026-01-01"
+
+
+def epoch_or_exit(src):
+    epoch, note = source_date_epoch(src)
+    if note:
+        print(note, file=sys.stderr)
+    if epoch is None:
+        sys.exit(1)
+    return epoch
+
+
 def main(out_dir, dll, try_exe, readme, license_file, build_info_file, zip_name):
-    if not os.environ.get("SOURCE_DATE_EPOCH"):
-        print("release: SOURCE_DATE_EPOCH is not set; the zip's entries are dated 2026-01-01")
-    epoch = int(os.environ.get("SOURCE_DATE_EPOCH") or FALLBACK_EPOCH)
+    # The time build.sh or sign.sh worked out and passes on, said there;
+    # without one, worked out here.
+    passed = os.environ.get("SOURCE_DATE_EPOCH", "")
+    epoch = int(passed) if re.fullmatch(r"[0-9]{1,11}", passed) else epoch_or_exit(SOURCES)
     when = time.gmtime(max(epoch, 315532800))[:6]  # zip times start in 1980
     # Only this build's files: a name an earlier build used must not stay.
     shutil.rmtree(out_dir, ignore_errors=True)
@@ -72,6 +107,9 @@ def main(out_dir, dll, try_exe, readme, license_file, build_info_file, zip_name)
 
 
 if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--source-date":
+        print(epoch_or_exit(sys.argv[2]))
+        sys.exit(0)
     if len(sys.argv) != 8:
         sys.exit(__doc__.strip().splitlines()[-1])
     main(*sys.argv[1:])
