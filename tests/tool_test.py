@@ -39,14 +39,14 @@ def watch(cmd, args, want, on_terminal, ignored="$^"):
     def text(seen):
         return re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", seen).decode("utf-8", "replace").replace("\r\n", "\n")
 
-    def read(main, seen, timeout):
+    def read(main, seen, timeout):  # and whether it read, waited in vain, or found the end
         if not select.select([main], [], [], timeout)[0]:
-            return seen, False
+            return seen, "quiet"
         try:
             chunk = os.read(main, 1 << 16)
         except OSError:  # the terminal's other end closed
             chunk = b""
-        return seen + chunk, bool(chunk)
+        return seen + chunk, "read" if chunk else "closed"
 
     env = dict(os.environ, WINEDEBUG="-all")
     # Under Wine, a server that the watched program started would be in its
@@ -56,14 +56,15 @@ def watch(cmd, args, want, on_terminal, ignored="$^"):
     # A session of its own, so that the stop reaches Wine's process too.
     p = subprocess.Popen(cmd + args, stdout=subprocess.DEVNULL, stderr=other, env=env, start_new_session=True)
     os.close(other)
-    seen, more, start = b"", True, time.time()
+    seen, state, start = b"", "quiet", time.time()
     end = start + 60
     try:
-        while more and time.time() < end and not want.search(re.sub(ignored, "", text(seen))):
-            seen, more = read(main, seen, 1)
+        while state != "closed" and time.time() < end and not want.search(re.sub(ignored, "", text(seen))):
+            seen, state = read(main, seen, 1)
         time.sleep(0.6)  # long enough for a progress line, were one drawn
-        while more:
-            seen, more = read(main, seen, 0)
+        state = "read"
+        while state == "read":
+            seen, state = read(main, seen, 0)
         if not seen:  # say what happened instead
             return "(nothing in %.1f s; exit status %r)" % (time.time() - start, p.poll())
     finally:
