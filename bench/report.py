@@ -1,4 +1,5 @@
-"""Turns the native call benchmark's JSON into ratio tables, a scaling CSV and its plot.
+"""Turns the native call benchmark's JSON into ratio tables and a scaling CSV,
+then has plots.py draw the plots.
 
 usage: report.py BENCH.json OUT_DIR
 """
@@ -68,7 +69,7 @@ def exponent(sizes, seconds):
     return sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sum((x - mx) ** 2 for x in xs)
 
 
-def scaling(times, counters, out_dir, machine):
+def scaling(times, counters, out_dir):
     sizes = sorted({int(k[2]) for k in times if k[0] == "scaling"})
     csv_path = os.path.join(out_dir, "scaling.csv")
     print("## Handing out every piece of a field (pieces of 1000 bytes)\n")
@@ -90,26 +91,7 @@ def scaling(times, counters, out_dir, machine):
     print(f"\nFrom 64 KiB up the time grows as size^{exponent([sizes[i] for i in big], [nxt_all[i] for i in big]):.2f} "
           f"in next-piece mode and size^{exponent([sizes[i] for i in big], [pn_all[i] for i in big]):.2f} in piece-N "
           "mode (least squares on log-log).\n")
-    png = os.path.join(out_dir, "scaling.png")
-    ticks = ", ".join(f"'{size_name(n)}' {n}" for n in sizes)
-    script = f"""
-set terminal pngcairo size 800,500
-set output '{png}'
-set datafile separator ','
-set logscale x 2
-set logscale y 10
-set key top left
-set title "Time to hand out every piece of a field, pieces of 1000 bytes\\n{machine}"
-set xlabel 'field size'
-set ylabel 'seconds'
-set xtics ({ticks})
-set format y '%.0e'
-set grid
-plot '{csv_path}' using 1:3 skip 1 with linespoints title 'next-piece mode', \\
-     '{csv_path}' using 1:4 skip 1 with linespoints title 'piece-N mode (N = 1..P)'
-"""
-    subprocess.run(["gnuplot"], input=script.encode(), check=True)
-    print(f"wrote {csv_path} and {png}")
+    print(f"wrote {csv_path}")
 
 
 def cpu_model():
@@ -131,7 +113,12 @@ def main():
     print(f"machine: {machine} at {context.get('mhz_per_cpu')} MHz, "
           f"{context.get('date')}; each figure the median of {context.get('repetitions', 1) or 1} runs\n")
     call_table(times)
-    scaling(times, counters, out_dir, machine)
+    scaling(times, counters, out_dir)
+    # The plots read this report and the Wine results beside it.
+    sys.stdout.flush()
+    with open(os.devnull, "w") as quiet:
+        subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "plots.py"), out_dir],
+                       check=True, stdout=quiet)
 
 
 if __name__ == "__main__":

@@ -88,4 +88,4 @@ bench_stage "the search, native x86-64 (a few minutes)" search-native search_nat
 bench_stage "whole calls and scaling, native (Google Benchmark)" calls-native calls_native
 echo "== summary"
 summary
-echo "bench: rewrote $out/: search-wine.md, calls-wine.md, search-native.md, report.md, scaling.csv, scaling.png"
+echo "bench: rewrote $out/: search-wine.md, calls-wine.md, search-native.md, report.md, scaling.csv and the plots scaling.png, search-wine.png, calls.png"

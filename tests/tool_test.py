@@ -6,12 +6,18 @@ usage: tool_test.py TOOL [--wine WINE --dll DLL]
   against DLL; non-ASCII arguments must arrive as their UTF-8 bytes.
 """
 import os
+import pty
 import re
+import select
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 PREFIX = "brantlecove-try: "
+# A time as the tool writes it: three figures at most, in the unit it fits.
+TIME = r"([1-9][0-9]{2}|[1-9][0-9]\.[0-9]|[0-9]\.[0-9]{2}) (us|ms|s)"
 
 
 def run(cmd, args, stdin=None):
@@ -23,6 +29,49 @@ def run(cmd, args, stdin=None):
 
 def SimEscape(text):  # the tool's escaping of a path it names
     return text.replace("\\", "\\\\").replace('"', '\\"')
+
+
+def watch(cmd, args, want, on_terminal, ignored="$^"):
+    """What the tool writes to stderr (a pipe, or a terminal) until want
+    matches it, with what matches ignored left out, or 60 s pass; then the
+    tool is stopped. Wine draws on a terminal with escape sequences, which
+    are left out, and line ends are read as LF."""
+    def text(seen):
+        return re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", seen).decode("utf-8", "replace").replace("\r\n", "\n")
+
+    def read(main, seen, timeout):  # and whether it read, waited in vain, or found the end
+        if not select.select([main], [], [], timeout)[0]:
+            return seen, "quiet"
+        try:
+            chunk = os.read(main, 1 << 16)
+        except OSError:  # the terminal's other end closed
+            chunk = b""
+        return seen + chunk, "read" if chunk else "closed"
+
+    env = dict(os.environ, WINEDEBUG="-all")
+    # Under Wine, a server that the watched program started would be in its
+    # session and stopped with it: have one running first.
+    subprocess.run(cmd + ["--help"], capture_output=True, env=env)
+    main, other = pty.openpty() if on_terminal else os.pipe()
+    # A session of its own, so that the stop reaches Wine's process too.
+    p = subprocess.Popen(cmd + args, stdout=subprocess.DEVNULL, stderr=other, env=env, start_new_session=True)
+    os.close(other)
+    seen, state, start = b"", "quiet", time.time()
+    end = start + 60
+    try:
+        while state != "closed" and time.time() < end and not want.search(re.sub(ignored, "", text(seen))):
+            seen, state = read(main, seen, 1)
+        time.sleep(0.6)  # long enough for a progress line, were one drawn
+        state = "read"
+        while state == "read":
+            seen, state = read(main, seen, 0)
+        if not seen:  # say what happened instead
+            return "(nothing in %.1f s; exit status %r)" % (time.time() - start, p.poll())
+    finally:
+        os.killpg(p.pid, signal.SIGKILL)
+        p.wait()
+        os.close(main)
+    return text(seen)
 
 
 def main():
@@ -38,7 +87,8 @@ def main():
     def expect(args, rc, out=None, err="", via=cmd, stdin=None):
         got = run(via, args, stdin)
         matches = out.fullmatch(got[1]) if hasattr(out, "fullmatch") else out is None or got[1] == out
-        if got[0] != rc or not matches or got[2] != err:
+        err_matches = err.fullmatch(got[2]) if hasattr(err, "fullmatch") else got[2] == err
+        if got[0] != rc or not matches or not err_matches:
             failures.append("%r: got exit %d, stdout %r, stderr %r; want exit %d, stdout %r, stderr %r"
                             % ([a[:40] for a in args], got[0], got[1][:200], got[2], rc, out, err))
 
@@ -77,7 +127,7 @@ def main():
     # for large texts; -- before a TEXT that looks like an option.
     pieces_abc = 'piece "a"\npiece "b"\npiece "c"\n'
     expect(["--pieces", "a,b,c", ","], 0, pieces_abc)
-    expect(["--count", "a,b,c", ","], 0, re.compile(r"3 calls, 3 pieces of 3 bytes in all, [0-9.e+]+ us per call\n"))
+    expect(["--count", "a,b,c", ","], 0, re.compile(r"3 calls, 3 pieces of 3 bytes in all, %s per call\n" % TIME))
     expect(["-", ","], 0, rows(('piece "a\\x00b"', '"c\\x0D\\x0A"'), ('piece "c\\x0D\\x0A"', '""')),
            stdin=b"a\0b,c\r\n")
     expect(["--", "--help", ","], 0, rows(('piece "--help"', '""')))
@@ -92,9 +142,9 @@ def main():
         with open(big, "wb") as f:  # 16 MiB
             f.write((piece + b",") * 16)
         expect(["--count", "--text-file", big, ","], 0,
-               re.compile(r"16 calls, 16 pieces of 16777200 bytes in all, [0-9.e+]+ us per call\n"))
+               re.compile(r"16 calls, 16 pieces of 16777200 bytes in all, %s per call\n" % TIME))
         expect(["--count", "--text-file", big, ",", "16"], 0,
-               re.compile(r"1 call, 1 piece of 1048575 bytes in all, [0-9.e+]+ us per call\n"))
+               re.compile(r"1 call, 1 piece of 1048575 bytes in all, %s per call\n" % TIME))
         expect(["--pieces", "--text-file", big, ",", "3"], 0, 'piece "%s"\n' % piece.decode())
         # A TEXT longer than a handle text can carry is refused before any
         # call, never cut to 32 bits: sparse files, so no disk is spent.
@@ -142,19 +192,82 @@ def main():
         (["a,b", ",", "-"], 'PIECE: bad number "-" at byte 1'),
     ]:
         expect(args, 2, "", PREFIX + message + "\n")
-    for args in [["only-one"], ["a", "b", "c", "d"], [], ["--dll"], ["--bogus", "a", "b"], ["--text-file"],
-                 ["--text-file", "f", "a", "b", "c"], ["--", "a"]] + ([] if wine else [["--dll", "x", "a", "b"]]):
-        expect(args, 2, "", usage)
+    # Bad usage: the argument at fault named, then the usage line.
+    for args, message in [
+        (["only-one"], "missing SEPARATOR"),
+        ([], "missing TEXT and SEPARATOR"),
+        (["--", "a"], "missing SEPARATOR"),
+        (["--text-file"], "--text-file needs a PATH"),
+        (["--text-file", "f"], "missing SEPARATOR"),
+        (["a", "b", "c", "d"], 'one argument too many: "d"'),
+        (["--text-file", "f", "a", "b", "c"], 'one argument too many: "c"'),
+        (["--bogus", "a", "b"], 'unknown option "--bogus"'),
+        (["--foo", "a", "b"], 'unknown option "--foo"'),
+        (["--pieces", "--count", "a", ","], "--pieces and --count exclude each other"),
+        (["--count", "--pieces", "a", ","], "--count and --pieces exclude each other"),
+        (["--count", "--count", "a", ","], None),  # the same option twice is no conflict
+        (["--raw", "--count", "a", ","], "--raw and --count exclude each other: --count prints no pieces"),
+        (["--text-file", "f", "--text-file", "g", ","], "--text-file given twice"),
+    ] + ([(["--dll"], "--dll needs a PATH"), (["--dll", "x.dll", "--dll", "y.dll", "a", ","], "--dll given twice")]
+         if wine else [(["--dll", "x.dll", "a", ","], "--dll: only the Windows build loads a DLL"),
+                       (["--dll"], "--dll: only the Windows build loads a DLL")]):
+        if message is None:
+            expect(args, 0, re.compile(r"1 call, 1 piece of 1 bytes in all, %s per call\n" % TIME))
+        else:
+            expect(args, 2, "", PREFIX + message + "\n" + usage)
+
+    # --raw: the bytes between the quotes as they are, so UTF-8 reads as
+    # text; a field's column still lines up.
+    expect(["--raw", "Z\u00fcrich,Gen\u00e8ve", ","], 0,
+           rows(('piece "Z\u00fcrich"', '"Gen\u00e8ve"'), ('piece "Gen\u00e8ve"', '""')))
+    expect(["--raw", "--pieces", "-", ","], 0, 'piece "a"b\0c\\"\npiece "\t\x01"\n', stdin=b'a"b\0c\\,\t\x01')
+    expect(["--raw", "a,b", ",", "3"], 0, "empty result\n")
+
+    # A long next-piece run is announced, from its first calls; progress is
+    # drawn only on a terminal. Each piece is 1 byte, so a run would take hours.
+    with tempfile.TemporaryDirectory() as tmp:
+        for body, calls in [(b"x," * (1 << 22), 1 << 22), (b"x," * (1 << 22) + b"tail", (1 << 22) + 1)]:
+            path = os.path.join(tmp, "long.txt")
+            with open(path, "wb") as f:
+                f.write(body)
+            note = (r"%snote: %d next-piece calls on %d bytes; each costs about %s per MB of the field it starts "
+                    r"on \(the mean of calls 2 to 9\), so the run will take about %s\n"
+                    r"%snote: for a few pieces ask for them by number; for every piece split the text into "
+                    r"smaller fields first\n" % (PREFIX, calls, len(body), TIME, r"[0-9.]+ (s|min|h)", PREFIX))
+            for output in ["--count", "--pieces"]:
+                got = watch(cmd, [output, "--text-file", path, ","], re.compile(note), False)
+                if not re.fullmatch(note, got):
+                    failures.append("long run, %s, stderr a pipe: got %r" % (output, got))
+            progress = re.compile(r"%scall [0-9]+ of %d, [0-9]+%% of the work, about [0-9.]+ (s|min|h) left"
+                                  % (PREFIX, calls))
+            # Wine's console redraws a terminal's lines, moving the cursor
+            # over spaces and wrapping, so there only the words are compared.
+            def words(pattern):
+                return re.compile(pattern.replace(" ", "").replace(r"\n", ""))
+            got = watch(cmd, ["--count", "--text-file", path, ","], words(progress.pattern), True, r"\s")
+            got = re.sub(r"\s", "", got)
+            if not words(note).match(got) or not words(progress.pattern).search(got):
+                failures.append("long run, stderr a terminal: got %r" % got[-400:])
 
     got = run(cmd, ["--help"])
     if got[0] != 0 or not got[1].startswith(usage) or got[2] or \
-            any(s not in got[1] for s in ["\\xHH", "--text-file", "--pieces", "--count", "Exit status", "32767"]):
+            any(s not in got[1] for s in ["\\xHH", "--text-file", "--pieces", "--count", "Exit status", "32767",
+                                          "--raw", "exclude each other", "Character set", "one byte a\ncharacter",
+                                          "more than 2 s"]):
         failures.append("--help: exit %d, stdout %r, stderr %r" % got)
 
     if wine:  # the real DLL by path gives what the linked-in function gives
         expect(["--dll", dll, "a,b,c", ","], 0, next_abc)
         expect(["--dll", dll, "a,b,c", ",", "-1"], 0, 'piece "c"\n')
-        expect(["--dll", "nonexist.dll", "a,b", ","], 1, "", PREFIX + "cannot load nonexist.dll (error 126)\n")
+        # A DLL that does not load: the reason in Windows' words, then the code.
+        with tempfile.TemporaryDirectory() as tmp:
+            garbage = os.path.join(tmp, "garbage.dll")
+            with open(garbage, "wb") as f:
+                f.write(b"not a PE image\n" * 64)
+            for path, code in [("nonexist.dll", 126), (garbage, 193)]:
+                expect(["--dll", path, "a,b", ","], 1, "",
+                       re.compile(r"%scannot load %s: (?!no words)[^%%\n]*[A-Za-z][^%%\n]* \(error %d\)\n"
+                                  % (PREFIX, re.escape(path), code)))
 
     for f in failures:
         print("tool: " + f)

@@ -23,4 +23,11 @@ long long RegularFileSize(std::FILE *file);
 // otherwise turn CR LF into LF and stop at Ctrl-Z).
 void StdinAsBytes();
 
+// Standard output from now on writes its bytes as they are (Windows would
+// otherwise write LF as CR LF).
+void StdoutAsBytes();
+
+// Whether the stream is a terminal, where progress can be redrawn.
+bool IsTerminal(std::FILE *stream);
+
 #endif

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include "args.h"
 
 #include <sys/stat.h>
@@ -12,3 +14,7 @@ long long RegularFileSize(std::FILE *file) {
 }
 
 void StdinAsBytes() {}
+
+void StdoutAsBytes() {}
+
+bool IsTerminal(std::FILE *stream) { return isatty(fileno(stream)) != 0; }

@@ -35,3 +35,10 @@ long long RegularFileSize(std::FILE *file) {
 }
 
 void StdinAsBytes() { _setmode(_fileno(stdin), _O_BINARY); }
+
+void StdoutAsBytes() {
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
+
+bool IsTerminal(std::FILE *stream) { return _isatty(_fileno(stream)) != 0; }

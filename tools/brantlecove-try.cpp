@@ -10,6 +10,7 @@
 // it pastes back as input. TEXT from a file or standard input is taken
 // byte for byte.
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "args.h"
@@ -44,17 +46,33 @@ const char kHelp[] =
     "The host passes at most 23 bytes of SEPARATOR, and only up to its first NUL.\n"
     "PIECE is a decimal number, signed or fractional, or nan or inf.\n"
     "\n"
+    "Character set: the function works on bytes, and the host hands it one byte a\n"
+    "character, in the host's own 8-bit character set (code page 1252 on a Western\n"
+    "European Windows). This tool passes TEXT and SEPARATOR as their UTF-8 bytes, so\n"
+    "a non-ASCII character arrives as two to four bytes; write \\xHH for the byte the\n"
+    "host would pass (\\xE9 for e-acute in code page 1252).\n"
+    "\n"
     "Output: each call's outcome, a piece as \"...\" with \\ and \" escaped and every\n"
     "byte outside printable ASCII as \\xHH, so that it pastes back as input, or\n"
     "\"empty result\"; in next-piece mode the field after the call beside it.\n"
+    "Each next-piece call costs about as much as the field it starts on, so taking\n"
+    "every piece of a large field grows with the square of its size: when the run\n"
+    "will take more than 2 s, a note on stderr says how long, from the first call,\n"
+    "and a terminal on stderr shows its progress (with --pieces or --count, or\n"
+    "output that goes to a file).\n"
     "\n"
     "Options:\n"
     "  --pieces          only the outcomes, one a line, without the field\n"
     "  --count           one line: calls, pieces, their bytes, and the time per call\n"
+    "  --raw             pieces and fields byte for byte between the quotes, without\n"
+    "                    escapes, so that UTF-8 text reads as text (it no longer\n"
+    "                    pastes back as input)\n"
     "  --text-file PATH  TEXT from the file at PATH\n"
     "  --dll PATH        (Windows) the export of that DLL, not the linked-in function\n"
     "  --help            this text\n"
     "  --                ends the options, so that TEXT may start with --\n"
+    "\n"
+    "--pieces and --count exclude each other, as do --raw and --count.\n"
     "\n"
     "Exit status: 0 done; 1 the DLL could not be loaded, or the function broke the\n"
     "host's protocol; 2 bad usage, a bad argument, or a TEXT that cannot be read or\n"
@@ -132,19 +150,41 @@ bool ParsePiece(const std::string &arg, double *piece, size_t *bad) {
   return true;
 }
 
-// What the host will hand the function of a separator, when it differs.
-void NoteSeparator(const std::string &sep) {
+// What the host will hand the function of a separator; *why says why it
+// differs, when it does.
+std::string SeenSeparator(const std::string &sep, const char **why = nullptr) {
   std::string seen = sep.substr(0, sep.find('\0'));
-  const char *why = seen.size() < sep.size() ? "SEPARATOR only up to its first NUL" : nullptr;
+  if (why != nullptr) *why = seen.size() < sep.size() ? "SEPARATOR only up to its first NUL" : nullptr;
   if (seen.size() > SepMax) {
     seen.resize(SepMax);
-    why = "at most 23 bytes of SEPARATOR";
+    if (why != nullptr) *why = "at most 23 bytes of SEPARATOR";
   }
+  return seen;
+}
+
+// What the host will hand the function of a separator, when it differs.
+void NoteSeparator(const std::string &sep) {
+  const char *why = nullptr;
+  const std::string seen = SeenSeparator(sep, &why);
   if (why != nullptr)
     std::fprintf(stderr, "brantlecove-try: note: the host passes %s, so the function sees %s\n", why,
                  SimQuoted(seen).c_str());
 }
 
+// A time with three figures at most, in the unit it fits: us, ms, s, and
+// for the length of a run, min and h.
+std::string Duration(double seconds) {
+  static const struct {
+    double per_second, up_from;  // the next unit from up_from of this one
+    const char *unit;
+  } kUnits[] = {{1e6, 999.5, "us"}, {1e3, 999.5, "ms"}, {1, 99.95, "s"}, {1.0 / 60, 99.95, "min"}, {1.0 / 3600, 0, "h"}};
+  size_t u = 0;
+  while (u + 1 < sizeof kUnits / sizeof kUnits[0] && seconds * kUnits[u].per_second >= kUnits[u].up_from) ++u;
+  const double v = seconds * kUnits[u].per_second;
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f %s", v >= 99.95 ? 0 : v >= 9.995 ? 1 : 2, v, kUnits[u].unit);
+  return text;
+}
 
 // False when the host saw the protocol broken.
 bool Report(const SimHost &host) {
@@ -156,14 +196,17 @@ enum class Output { Rows, Pieces, Count };
 
 struct Options {
   Output output = Output::Rows;
+  std::string output_option;  // the option that chose the output, if one did
+  bool raw = false;
   std::string dll, text_file;
-  bool has_text_file = false;
+  bool has_text_file = false, has_dll = false;
   std::vector<std::string> operands;  // [TEXT] SEPARATOR [PIECE]
 };
 
 enum class Parsed { Run, Help, Usage };
 
-Parsed ParseOptions(const std::vector<std::string> &args, Options *o) {
+// On Usage, *why names the argument at fault.
+Parsed ParseOptions(const std::vector<std::string> &args, Options *o, std::string *why) {
   size_t i = 0;
   for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-' && args[i][1] == '-'; ++i) {
     const std::string &a = args[i];
@@ -173,17 +216,45 @@ Parsed ParseOptions(const std::vector<std::string> &args, Options *o) {
     }
     if (a == "--help") return Parsed::Help;
     if (a == "--pieces" || a == "--count") {
+      if (!o->output_option.empty() && o->output_option != a) {
+        *why = o->output_option + " and " + a + " exclude each other";
+        return Parsed::Usage;
+      }
       o->output = a == "--pieces" ? Output::Pieces : Output::Count;
-    } else if ((a == "--text-file" || (a == "--dll" && kCanLoadDll)) && i + 1 < args.size()) {
+      o->output_option = a;
+    } else if (a == "--raw") {
+      o->raw = true;
+    } else if (a == "--dll" && !kCanLoadDll) {
+      *why = "--dll: only the Windows build loads a DLL";
+      return Parsed::Usage;
+    } else if (a == "--text-file" || a == "--dll") {
+      bool &given = a == "--dll" ? o->has_dll : o->has_text_file;
+      if (given || i + 1 == args.size()) {
+        *why = a + (given ? " given twice" : " needs a PATH");
+        return Parsed::Usage;
+      }
       (a == "--dll" ? o->dll : o->text_file) = args[++i];
-      o->has_text_file = o->has_text_file || a == "--text-file";
+      given = true;
     } else {
+      *why = "unknown option " + SimQuoted(a);
       return Parsed::Usage;
     }
   }
+  if (o->raw && o->output == Output::Count) {
+    *why = "--raw and --count exclude each other: --count prints no pieces";
+    return Parsed::Usage;
+  }
   o->operands.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-  size_t want = o->has_text_file ? 1 : 2;
-  return o->operands.size() == want || o->operands.size() == want + 1 ? Parsed::Run : Parsed::Usage;
+  const size_t want = o->has_text_file ? 1 : 2;
+  if (o->operands.size() < want) {
+    *why = o->operands.empty() && want == 2 ? "missing TEXT and SEPARATOR" : "missing SEPARATOR";
+    return Parsed::Usage;
+  }
+  if (o->operands.size() > want + 1) {
+    *why = "one argument too many: " + SimQuoted(o->operands[want + 1]);
+    return Parsed::Usage;
+  }
+  return Parsed::Run;
 }
 
 // The most bytes a handle text can carry: its length word is signed 32-bit,
@@ -266,8 +337,12 @@ struct Tally {
   double seconds = 0;
 };
 
+std::string Shown(const std::string &bytes, bool raw) {
+  return raw ? std::string(1, '"').append(bytes).append(1, '"') : SimQuoted(bytes);
+}
+
 // One call; false when the host saw the protocol broken.
-bool Call(SimHost &host, BrantlecoveEntry entry, Output output, Tally *tally) {
+bool Call(SimHost &host, BrantlecoveEntry entry, const Options &o, Tally *tally) {
   auto start = std::chrono::steady_clock::now();
   SimHostRun(host, entry);
   tally->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -276,23 +351,113 @@ bool Call(SimHost &host, BrantlecoveEntry entry, Output output, Tally *tally) {
     ++tally->pieces;
     tally->bytes += host.piece.size();
   }
-  const bool next_piece = host.args.size() == 2;
-  if (output == Output::Pieces || (output == Output::Rows && !next_piece))
-    std::printf("%s\n", SimOutcome(host).c_str());
-  else if (output == Output::Rows)
-    std::printf("%-24s field %s\n", SimOutcome(host).c_str(), SimQuoted(host.fields[0].value).c_str());
+  if (o.output != Output::Count) {
+    std::string line = host.result == SimResult::Piece ? "piece " + Shown(host.piece, o.raw) : SimOutcome(host);
+    if (o.output == Output::Rows && host.args.size() == 2) {
+      // Padded to 24 columns; raw UTF-8 takes a column a character.
+      size_t columns = 0;
+      for (char c : line) columns += !o.raw || (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      if (columns < 24) line.append(24 - columns, ' ');
+      line.append(" field ").append(Shown(host.fields[0].value, o.raw));
+    }
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  }
   return Report(host);
 }
 
+// The next-piece calls a run on this field will make, and the bytes of
+// field they start on in all: each call copies and moves about that many.
+struct Plan {
+  long calls = 0;
+  double bytes = 0, first_bytes = 0;
+};
+
+Plan PlanRun(std::string_view field, const std::string &seen_sep) {
+  Plan plan;
+  plan.first_bytes = static_cast<double>(field.size());
+  if (field.empty() || seen_sep.empty()) return {1, plan.first_bytes, plan.first_bytes};
+  for (size_t at = 0; at < field.size();) {
+    ++plan.calls;
+    plan.bytes += static_cast<double>(field.size() - at);
+    const size_t match = field.find(seen_sep, at);
+    if (match == std::string_view::npos) break;
+    at = match + seen_sep.size();
+  }
+  return plan;
+}
+
+// Warns before a long run and, on a terminal, shows how far it has come.
+// The first call of a run also pays for fresh memory, and the memory
+// manager's pace varies from call to call, so the estimate is the mean pace
+// of the next few calls.
+class Pace {
+ public:
+  static constexpr double kLongRun = 2.0;  // seconds
+  static constexpr long kMeasured = 9;     // calls before the estimate
+
+  Pace(const Plan &plan, bool show_progress)
+      : plan_(plan), show_progress_(show_progress), start_(std::chrono::steady_clock::now()) {}
+
+  // After each call, which started on a field of field_bytes and took seconds.
+  void Called(long calls, size_t field_bytes, double seconds) {
+    done_ += static_cast<double>(field_bytes);
+    if (calls <= kMeasured) {
+      if (calls > 1) {
+        measured_seconds_ += seconds;
+        measured_bytes_ += static_cast<double>(field_bytes);
+      }
+      if (calls == kMeasured) Estimate(calls);
+      return;
+    }
+    if (!progress_) return;
+    const double elapsed = Elapsed();
+    if (elapsed < shown_ + 0.25) return;
+    shown_ = elapsed;
+    const double left = elapsed / done_ * (plan_.bytes - done_);
+    std::fprintf(stderr, "\rbrantlecove-try: call %ld of %ld, %.0f%% of the work, about %s left   ", calls,
+                 plan_.calls, 100.0 * done_ / plan_.bytes, Duration(left > 0 ? left : 0).c_str());
+    std::fflush(stderr);
+    shown_any_ = true;
+  }
+
+  ~Pace() {
+    if (shown_any_) std::fprintf(stderr, "\r%79s\r", "");
+  }
+
+ private:
+  double Elapsed() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+
+  void Estimate(long calls) {
+    const double rate = measured_seconds_ / std::max(measured_bytes_, 1.0);
+    const double estimate = Elapsed() + rate * (plan_.bytes - done_);
+    if (estimate < kLongRun) return;
+    std::fprintf(stderr,
+                 "brantlecove-try: note: %ld next-piece calls on %.0f bytes; each costs about %s per MB of the "
+                 "field it starts on (the mean of calls 2 to %ld), so the run will take about %s\n"
+                 "brantlecove-try: note: for a few pieces ask for them by number; for every piece split the text "
+                 "into smaller fields first\n",
+                 plan_.calls, plan_.first_bytes, Duration(rate * 1e6).c_str(), calls, Duration(estimate).c_str());
+    std::fflush(stderr);  // Windows buffers stderr when it is not a console
+    progress_ = show_progress_;
+  }
+
+  Plan plan_;
+  bool show_progress_, progress_ = false, shown_any_ = false;
+  std::chrono::steady_clock::time_point start_;
+  double done_ = 0, measured_seconds_ = 0, measured_bytes_ = 0, shown_ = 0;
+};
+
 int Run(int argc, char **argv) {
   Options o;
-  switch (ParseOptions(Utf8Args(argc, argv), &o)) {
+  std::string why;
+  switch (ParseOptions(Utf8Args(argc, argv), &o, &why)) {
     case Parsed::Help:
       std::fputs(kUsage, stdout);
       std::fputs(kHelp, stdout);
       return 0;
     case Parsed::Usage:
-      std::fputs(kUsage, stderr);
+      std::fprintf(stderr, "brantlecove-try: %s\n%s", why.c_str(), kUsage);
       return 2;
     case Parsed::Run: break;
   }
@@ -323,20 +488,27 @@ int Run(int argc, char **argv) {
   SimHost host = has_piece ? SimHostFor(text, sep, piece) : SimHostFor(text, sep);
   text.clear();
   text.shrink_to_fit();
+  if (o.raw) StdoutAsBytes();
   Tally tally;
   // Each next-piece call must shrink the field; stop if one does not,
   // rather than spin.
   const std::string &field = host.fields[0].value;
+  const Plan plan = has_piece ? Plan{} : PlanRun(field, SeenSeparator(sep));
+  Pace pace(plan, IsTerminal(stderr) && (o.output != Output::Rows || !IsTerminal(stdout)));
   size_t before = field.size();
-  bool kept = Call(host, entry, o.output, &tally);
+  double took = tally.seconds;
+  bool kept = Call(host, entry, o, &tally);
+  if (!has_piece) pace.Called(tally.calls, before, tally.seconds - took);
   while (kept && !has_piece && !field.empty() && field.size() < before) {
     before = field.size();
-    kept = Call(host, entry, o.output, &tally);
+    took = tally.seconds;
+    kept = Call(host, entry, o, &tally);
+    pace.Called(tally.calls, before, tally.seconds - took);
   }
   if (o.output == Output::Count)
-    std::printf("%ld call%s, %ld piece%s of %zu bytes in all, %.3g us per call\n", tally.calls,
+    std::printf("%ld call%s, %ld piece%s of %zu bytes in all, %s per call\n", tally.calls,
                 tally.calls == 1 ? "" : "s", tally.pieces, tally.pieces == 1 ? "" : "s", tally.bytes,
-                tally.seconds * 1e6 / static_cast<double>(tally.calls));
+                Duration(tally.seconds / static_cast<double>(tally.calls)).c_str());
   return kept ? 0 : 1;
 }
 
