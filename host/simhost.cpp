@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -93,14 +94,17 @@ std::string NumberText(double number) {
   return text;
 }
 
+SimArg CountArg(const SimHost &host) {
+  return host.count_bits ? SimNumberBits(*host.count_bits) : SimNumber(static_cast<double>(host.args.size()));
+}
+
 HostSlot GetFuncParm(HostSlot id_slot, HostSlot type_slot, HostSlot max_len, HostSlot dst_slot) {
   int16_t id = Word(id_slot, "argument identifier");
   int16_t type = Word(type_slot, "value type");
   Log("GetFuncParm " + std::to_string(id) + " " + TypeName(type) + " " + std::to_string(max_len));
   void *dst = reinterpret_cast<void *>(dst_slot);
   const SimArg *arg = nullptr;
-  SimArg count = active->count_bits ? SimNumberBits(*active->count_bits)
-                                    : SimNumber(static_cast<double>(active->args.size()));
+  SimArg count = CountArg(*active);
   if (id == ParmCount) {
     arg = &count;
   } else if (id >= Parm1 && static_cast<size_t>(id - Parm1) < active->args.size()) {
@@ -298,6 +302,17 @@ double SimArgNumber(const SimArg &arg) {
   double number;
   std::memcpy(&number, &arg.number_bits, sizeof number);
   return number;
+}
+
+SimMode SimHostMode(const SimHost &host) {
+  double count = std::trunc(SimArgNumber(CountArg(host)));
+  // NaN and counts outside 32 bits read as INT32_MIN, whose low 16 bits are 0.
+  if (!(count >= INT32_MIN && count <= INT32_MAX)) return SimMode::None;
+  switch (static_cast<int16_t>(static_cast<int32_t>(count))) {
+    case 2: return SimMode::NextPiece;
+    case 3: return SimMode::PieceN;
+    default: return SimMode::None;
+  }
 }
 
 SimHost SimHostFor(const std::string &value, const std::string &sep) {

@@ -231,7 +231,7 @@ TEST(Hostile, CallsWhileTheAddressSpaceIsExhausted) {
   int refused[2] = {0, 0};  // next-piece, piece-N
   for (Case &c : cases) {
     SCOPED_TRACE(c.what);
-    const bool next_piece = c.host.args.size() == 2;
+    const bool next_piece = SimHostMode(c.host) == SimMode::NextPiece;
     SimHost host = c.host;
     host.on_enter = [](HostSlot) { hog.Give(); };
     host.on_leave = [](HostSlot) { hog.Take(); };
@@ -375,7 +375,7 @@ TEST(Hostile, CallsOnASixteenKiBStack) {
     EXPECT_EQ(Mismatch(run.host, Want(c)), "");
     std::printf("16 KiB stack: %s on %zu KiB, %zu-byte separator: peak %zu bytes, the simulated host's callbacks "
                 "included; its deepest host call entered at %zu bytes\n",
-                c.args.size() == 2 ? "next piece" : "piece N", c.fields[0].value.size() >> 10, c.args[1].text.size(),
+                SimHostMode(c) == SimMode::NextPiece ? "next piece" : "piece N", c.fields[0].value.size() >> 10, c.args[1].text.size(),
                 run.peak, run.at_host);
   }
 }

@@ -276,7 +276,7 @@ bool Call(SimHost &host, BrantlecoveEntry entry, Output output, Tally *tally) {
     ++tally->pieces;
     tally->bytes += host.piece.size();
   }
-  const bool next_piece = host.args.size() == 2;
+  const bool next_piece = SimHostMode(host) == SimMode::NextPiece;
   if (output == Output::Pieces || (output == Output::Rows && !next_piece))
     std::printf("%s\n", SimOutcome(host).c_str());
   else if (output == Output::Rows)
