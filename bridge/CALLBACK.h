@@ -16,18 +16,10 @@ typedef HostSlot (*HostCallback)(HostSlot op, ...);
 
 typedef int16_t FieldRef;
 
-// The host's callback operations, the one place to add one: its name, its
-// code, and how many argument slots follow the code. The simulated host
-// (host/simhost.cpp) must then serve it, or it does not compile.
-#define BRANTLECOVE_HOST_OPS(X) \
-  X(OpGetFldRef, 28, 1)         \
-  X(OpSetFldVal, 30, 3)         \
-  X(OpGetFldVal, 38, 4)         \
-  X(OpGetFuncParm, 51, 4)
-
-#define BRANTLECOVE_HOST_OP_CODE(name, code, slots) name = code,
-enum HostOp : int16_t { BRANTLECOVE_HOST_OPS(BRANTLECOVE_HOST_OP_CODE) };
-#undef BRANTLECOVE_HOST_OP_CODE
+// The host's callback operations. The simulated host serves each one from
+// its row in host/hostops.h, which also says how many argument slots
+// follow the code.
+enum HostOp : int16_t { OpGetFldRef = 28, OpSetFldVal = 30, OpGetFldVal = 38, OpGetFuncParm = 51 };
 
 enum HostType : int16_t { TypeNumber = 0, TypeCString = 2, TypeLength = 4, TypeHandle = 8 };
 

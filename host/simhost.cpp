@@ -237,36 +237,12 @@ HostSlot SetFldVal(HostSlot ref_slot, HostSlot type_slot, HostSlot src_slot) {
   return 0;
 }
 
-// One handler for each operation of BRANTLECOVE_HOST_OPS, named Serve and
-// the operation's name; the table below does not compile without it.
-HostSlot ServeOpGetFuncParm(const HostSlot *a) { return GetFuncParm(a[0], a[1], a[2], a[3]); }
-HostSlot ServeOpGetFldRef(const HostSlot *a) { return GetFldRef(a[0]); }
-HostSlot ServeOpGetFldVal(const HostSlot *a) { return GetFldVal(a[0], a[1], a[2], a[3]); }
-HostSlot ServeOpSetFldVal(const HostSlot *a) { return SetFldVal(a[0], a[1], a[2]); }
-
-struct Route {
-  HostSlot code;
-  HostSlot (*serve)(const HostSlot *a);
-};
-
-#define BRANTLECOVE_HOST_OP_ROUTE(name, code, slots) {name, Serve##name},
-constexpr Route kRoutes[] = {BRANTLECOVE_HOST_OPS(BRANTLECOVE_HOST_OP_ROUTE)};
-#undef BRANTLECOVE_HOST_OP_ROUTE
-
-HostSlot Serve(HostSlot op, const HostSlot *a) {
-  for (const Route &route : kRoutes)
-    if (route.code == op) return route.serve(a);
-  Log("op " + std::to_string(op));
-  Fault("unknown operation " + std::to_string(op));
-  return 0;
-}
-
 HostSlot SimHostCallback(HostSlot op, ...) {
   va_list ap;
   va_start(ap, op);
   HostSlot a[kMaxHostOpSlots] = {};
-  const HostOpInfo *info = FindHostOp(op);
-  for (int i = 0; info != nullptr && i < info->slots; ++i) a[i] = va_arg(ap, HostSlot);
+  const HostOpRow *row = FindHostOp(op);
+  for (int i = 0; row != nullptr && i < row->slots; ++i) a[i] = va_arg(ap, HostSlot);
   va_end(ap);
   if (active == nullptr) {
     std::fprintf(stderr, "simulated host: callback called outside a call of the entry\n");
@@ -277,7 +253,12 @@ HostSlot SimHostCallback(HostSlot op, ...) {
   // An exception must not unwind through the library's frames.
   HostSlot answer = 0;
   try {
-    answer = Serve(op, a);
+    if (row != nullptr) {
+      answer = row->serve(a);
+    } else {
+      Log("op " + std::to_string(op));
+      Fault("unknown operation " + std::to_string(op));
+    }
   } catch (const std::bad_alloc &) {
     Fault("host ran out of memory");
   }
@@ -286,6 +267,12 @@ HostSlot SimHostCallback(HostSlot op, ...) {
 }
 
 }  // namespace
+
+// The handlers of the rows in hostops.h.
+HostSlot SimServeGetFuncParm(const HostSlot *a) { return GetFuncParm(a[0], a[1], a[2], a[3]); }
+HostSlot SimServeGetFldRef(const HostSlot *a) { return GetFldRef(a[0]); }
+HostSlot SimServeGetFldVal(const HostSlot *a) { return GetFldVal(a[0], a[1], a[2], a[3]); }
+HostSlot SimServeSetFldVal(const HostSlot *a) { return SetFldVal(a[0], a[1], a[2]); }
 
 SimArg SimText(std::string text) { return SimArg{false, 0, std::move(text)}; }
 
