@@ -357,7 +357,9 @@ std::string SimQuoted(const std::string &bytes) {
   return quoted;
 }
 
-std::string SimOutcome(const SimHost &host) {
-  if (host.result == SimResult::Piece) return std::string("piece ").append(SimQuoted(host.piece));
-  return host.result == SimResult::Empty ? "empty result" : "no result";
+std::string SimOutcome(const SimHost &host) { return SimOutcomeOf(host.result, host.piece); }
+
+std::string SimOutcomeOf(SimResult result, const std::string &piece) {
+  if (result == SimResult::Piece) return std::string("piece ").append(SimQuoted(piece));
+  return result == SimResult::Empty ? "empty result" : "no result";
 }

@@ -103,5 +103,7 @@ std::string SimQuoted(const std::string &bytes);
 // The last run's outcome, printable: piece "..." (escaped), empty result,
 // or no result.
 std::string SimOutcome(const SimHost &host);
+// The same for a result of that kind with those bytes.
+std::string SimOutcomeOf(SimResult result, const std::string &piece);
 
 #endif

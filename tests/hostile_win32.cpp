@@ -25,16 +25,7 @@ struct Fault {
   int k = 0;
 };
 
-Expected Want(const SimHost &host, Fault fault = {}) {
-  Scenario s;
-  s.args = host.args;
-  s.field = host.fields[0];
-  s.fetch = host.fetch;
-  s.ref_high_bits = host.ref_high_bits;
-  s.fault_op = fault.op;
-  s.fault_k = fault.k;
-  return Model(s);
-}
+Expected Want(const SimHost &host, Fault fault = {}) { return Model({host, MsgEvaluate, fault.op, fault.k}); }
 
 // Empty when the outcome is the model's; otherwise what differs.
 std::string Mismatch(const SimHost &after, const Expected &want) {
