@@ -16,18 +16,10 @@ typedef HostSlot (*HostCallback)(HostSlot op, ...);
 
 typedef int16_t FieldRef;
 
-// The host's callback operations, the one place to add one: its name, its
-// code, and how many argument slots follow the code. The simulated host
-// (host/simhost.cpp) must then serve it, or it does not compile.
-#define BRANTLECOVE_HOST_OPS(X) \
-  X(OpGetFldRef, 28, 1)         \
-  X(OpSetFldVal, 30, 3)         \
-  X(OpGetFldVal, 38, 4)         \
-  X(OpGetFuncParm, 51, 4)
-
-#define BRANTLECOVE_HOST_OP_CODE(name, code, slots) name = code,
-enum HostOp : int16_t { BRANTLECOVE_HOST_OPS(BRANTLECOVE_HOST_OP_CODE) };
-#undef BRANTLECOVE_HOST_OP_CODE
+// The host's callback operations. The simulated host serves each one from
+// its row in host/hostops.h, which also says how many argument slots
+// follow the code.
+enum HostOp : int16_t { OpGetFldRef = 28, OpSetFldVal = 30, OpGetFldVal = 38, OpGetFuncParm = 51 };
 
 enum HostType : int16_t { TypeNumber = 0, TypeCString = 2, TypeLength = 4, TypeHandle = 8 };
 
@@ -41,7 +33,10 @@ void sthandle(const char *src, unsigned char *dst);
 HostSlot GetFuncParm(int16_t id, int16_t type, int32_t max_len, void *dst, HostCallback cb);
 // The numeric argument truncated toward zero; NaN or a value outside the
 // signed 32-bit range gives INT32_MIN. An argument the host leaves
-// unwritten reads as 0.
+// unwritten reads as 0. The name is the host's, for a 2-byte integer, but
+// all 32 bits come back: a caller that wants 16 (the argument count) keeps
+// the low half, and the library takes a piece number whole, so that piece
+// 65537 is not piece 1.
 int32_t GetFuncParmInt2(int16_t id, HostCallback cb);
 // The same conversion on the bits of an IEEE 754 double. It is done in
 // integers, so no floating-point state of the host's can change it or be

@@ -87,27 +87,29 @@ void ApplyBlockShape(const BlockShape &shape, const std::string &sep, SimField *
 
 Scenario Decode(FuzzedDataProvider &in) {
   Scenario s;
+  s.host.fields = {{"f", ""}};
+  SimField &field = s.host.fields[0];
   uint16_t high = in.ConsumeIntegral<uint16_t>();
   s.msg = in.ConsumeIntegralInRange(0, 7) != 0 ? (static_cast<HostSlot>(high) << 16) + 1 : static_cast<HostSlot>(high);
   int count = in.ConsumeIntegralInRange(0, 4);
-  s.fetch = in.ConsumeBool() ? SimFetch::ResizeGiven : SimFetch::ReplaceHandle;
+  s.host.fetch = in.ConsumeBool() ? SimFetch::ResizeGiven : SimFetch::ReplaceHandle;
   s.fault_op = in.ConsumeIntegralInRange(-1, static_cast<int>(LibOpCount) - 1);
   s.fault_k = in.ConsumeIntegralInRange(1, 3);
   const HostSlot highs[] = {0, 0x10000, 0x7FFF0000, 0xFFFF};
-  s.ref_high_bits = highs[in.ConsumeIntegralInRange(0, 3)];
+  s.host.ref_high_bits = highs[in.ConsumeIntegralInRange(0, 3)];
   int name_kind = in.ConsumeIntegralInRange(0, 7);
   std::string name = name_kind == 0 ? "" : name_kind == 1 ? "g" : "f";
-  if (name_kind == 2) s.field.name = name = std::string(127, 'n');
-  if (name_kind == 3) name = std::string(200, 'n'), s.field.name = name.substr(0, 127);
+  if (name_kind == 2) field.name = name = std::string(127, 'n');
+  if (name_kind == 3) name = std::string(200, 'n'), field.name = name.substr(0, 127);
   std::string sep = in.ConsumeRandomLengthString(30);
-  if (in.ConsumeIntegralInRange(0, 15) == 0) s.field.reported_len = in.ConsumeIntegralInRange(0, 9);
+  if (in.ConsumeIntegralInRange(0, 15) == 0) field.reported_len = in.ConsumeIntegralInRange(0, 9);
   BlockShape shape = DecodeBlockShape(in);
   double piece = PieceNumber(in);
-  s.field.value = in.ConsumeBool() ? FieldBytes(in) : in.ConsumeRemainingBytesAsString();
-  ApplyBlockShape(shape, sep, &s.field);
+  field.value = in.ConsumeBool() ? FieldBytes(in) : in.ConsumeRemainingBytesAsString();
+  ApplyBlockShape(shape, sep, &field);
 
   std::vector<SimArg> args = {SimText(name), SimText(sep), SimNumber(piece), SimNumber(1)};
-  s.args.assign(args.begin(), args.begin() + count);
+  s.host.args.assign(args.begin(), args.begin() + count);
   return s;
 }
 
@@ -117,11 +119,11 @@ const char *ResultName(SimResult r) {
 
 [[noreturn]] void Diverged(const Scenario &s, const SimHost &host, const Expected &want, const char *what) {
   std::fprintf(stderr, "divergence: %s\n  msg %lld, %zu args, fault op %d call %d, %s\n", what,
-               static_cast<long long>(s.msg), s.args.size(), s.fault_op, s.fault_k,
-               s.fetch == SimFetch::ResizeGiven ? "host resizes" : "host replaces");
-  std::fprintf(stderr, "  field \"%s\"\n", SimEscape(s.field.value.substr(0, 200)).c_str());
-  if (s.args.size() > 1) std::fprintf(stderr, "  separator \"%s\"\n", SimEscape(s.args[1].text).c_str());
-  if (s.args.size() > 2) std::fprintf(stderr, "  piece %.17g\n", SimArgNumber(s.args[2]));
+               static_cast<long long>(s.msg), s.host.args.size(), s.fault_op, s.fault_k,
+               s.host.fetch == SimFetch::ResizeGiven ? "host resizes" : "host replaces");
+  std::fprintf(stderr, "  field \"%s\"\n", SimEscape(s.host.fields[0].value.substr(0, 200)).c_str());
+  if (s.host.args.size() > 1) std::fprintf(stderr, "  separator \"%s\"\n", SimEscape(s.host.args[1].text).c_str());
+  if (s.host.args.size() > 2) std::fprintf(stderr, "  piece %.17g\n", SimArgNumber(s.host.args[2]));
   std::fprintf(stderr, "  got %s \"%s\", field \"%s\"\n", ResultName(host.result), SimEscape(host.piece).c_str(),
                SimEscape(host.fields[0].value.substr(0, 200)).c_str());
   std::fprintf(stderr, "  want %s \"%s\", field \"%s\"\n", ResultName(want.result), SimEscape(want.piece).c_str(),
@@ -157,13 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzedDataProvider in(data, size);
   Scenario s = Decode(in);
   Expected want = Model(s);
-  if (s.args.size() >= 2) CheckSearchPaths(s.field.value, s.args[1].text);
+  if (s.host.args.size() >= 2) CheckSearchPaths(s.host.fields[0].value, s.host.args[1].text);
 
-  SimHost host;
-  host.fields = {s.field};
-  host.args = s.args;
-  host.fetch = s.fetch;
-  host.ref_high_bits = s.ref_high_bits;
+  SimHost host = s.host;
   ResetLibraryFaults();
   if (s.fault_op >= 0) FailLibraryCall(static_cast<LibMemOp>(s.fault_op), s.fault_k);
   SimHostRun(host, LibraryEntry(), s.msg);

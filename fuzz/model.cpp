@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "libtest.h"
 
@@ -15,9 +16,9 @@ int32_t Whole(double d) {
 }
 
 // An argument as the host hands it over as text of at most max characters.
-std::string TextArg(const Scenario &s, size_t i, size_t max) {
-  if (i >= s.args.size()) return "";
-  const SimArg &a = s.args[i];
+std::string TextArg(const std::vector<SimArg> &args, size_t i, size_t max) {
+  if (i >= args.size()) return "";
+  const SimArg &a = args[i];
   std::string text = a.text;
   if (a.is_number) {
     char buf[64];
@@ -28,11 +29,7 @@ std::string TextArg(const Scenario &s, size_t i, size_t max) {
   return text.substr(0, max);
 }
 
-double NumberArg(const Scenario &s, size_t i) {
-  if (i >= s.args.size()) return 0;
-  const SimArg &a = s.args[i];
-  return SimArgNumber(a);
-}
+double NumberArg(const std::vector<SimArg> &args, size_t i) { return i < args.size() ? SimArgNumber(args[i]) : 0; }
 
 // All pieces: the text split at non-overlapping occurrences, left to right.
 std::vector<std::string> Pieces(const std::string &text, const std::string &sep) {
@@ -49,39 +46,41 @@ bool Fails(const Scenario &s, int op, int k) { return s.fault_op == op && s.faul
 }  // namespace
 
 Expected Model(const Scenario &s) {
-  const std::string &value = s.field.value;
+  const SimField &field = s.host.fields[0];
+  const std::vector<SimArg> &args = s.host.args;
+  const std::string &value = field.value;
   Expected none{SimResult::None, "", value};
   Expected empty{SimResult::Empty, "", value};
   if (static_cast<int16_t>(s.msg) != 1) return none;
 
-  int16_t count = static_cast<int16_t>(s.args.size());
+  const SimMode mode = SimHostMode(s.host);
   int32_t n = 0;
-  if (count == 3) {
-    n = Whole(NumberArg(s, 2));
+  if (mode == SimMode::PieceN) {
+    n = Whole(NumberArg(args, 2));
     if (n == 0 || n == INT32_MIN) return empty;
-  } else if (count != 2) {
+  } else if (mode == SimMode::None) {
     return empty;
   }
-  std::string name = TextArg(s, 0, 127);
-  if (name.empty() || name != s.field.name || static_cast<int16_t>(1 + s.ref_high_bits) == 0) return empty;
-  std::string sep = TextArg(s, 1, 23);
+  std::string name = TextArg(args, 0, 127);
+  if (name.empty() || name != field.name || static_cast<int16_t>(1 + s.host.ref_high_bits) == 0) return empty;
+  std::string sep = TextArg(args, 1, 23);
   if (sep.empty()) return empty;
-  if (s.field.reported_len.value_or(static_cast<int32_t>(value.size())) == 0) return empty;
+  if (field.reported_len.value_or(static_cast<int32_t>(value.size())) == 0) return empty;
   if (Fails(s, LibOpNew, 1) || Fails(s, LibOpLock, 1)) return empty;
   // The text is what the fetched block's length word covers, and it must
   // lie inside the block.
-  const int32_t block = s.field.block_size.value_or(static_cast<int32_t>(value.size()) + 4);
-  const int32_t len = s.field.len_word.value_or(static_cast<int32_t>(value.size()));
+  const int32_t block = field.block_size.value_or(static_cast<int32_t>(value.size()) + 4);
+  const int32_t len = field.len_word.value_or(static_cast<int32_t>(value.size()));
   if (block < 4 || len < 0 || len > block - 4) return empty;
   std::string held = value.substr(0, static_cast<size_t>(block - 4));
-  held.resize(static_cast<size_t>(block - 4), s.field.slack_fill);
+  held.resize(static_cast<size_t>(block - 4), field.slack_fill);
   const std::string text = held.substr(0, static_cast<size_t>(len));
 
   // From here a piece needs a second block, except a next-piece call that
   // finds no separator and returns the fetched block itself.
   bool second_block_fails = Fails(s, LibOpNew, 2) || Fails(s, LibOpLock, 2);
   std::vector<std::string> pieces = Pieces(text, sep);
-  if (n == 0) {
+  if (mode == SimMode::NextPiece) {
     if (pieces.size() == 1) return {SimResult::Piece, text, ""};
     if (second_block_fails) return empty;
     return {SimResult::Piece, pieces[0], text.substr(pieces[0].size() + sep.size())};

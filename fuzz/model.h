@@ -4,16 +4,14 @@
 #define BRANTLECOVE_FUZZ_MODEL_H
 
 #include <string>
-#include <vector>
 
 #include "simhost.h"
 
+// A call: the host as it is before the call, with one field, the message
+// it sends, and the library's memory call that fails.
 struct Scenario {
+  SimHost host;
   HostSlot msg = 1;
-  std::vector<SimArg> args;
-  SimField field{"f", ""};  // the host's one field
-  HostSlot ref_high_bits = 0;
-  SimFetch fetch = SimFetch::ResizeGiven;
   int fault_op = -1;  // a LibMemOp, or -1 for none
   int fault_k = 0;    // which call of that op fails
 };

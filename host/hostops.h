@@ -1,31 +1,39 @@
-// The callback operations the host serves, from the one list in
-// CALLBACK.h: code, name without its "Op", and how many argument slots
-// follow the code.
+// The callback operations the simulated host serves, one row each: the
+// code, how many argument slots follow it, and the handler, defined in
+// simhost.cpp. A row whose handler is missing does not link.
 #ifndef BRANTLECOVE_HOSTOPS_H
 #define BRANTLECOVE_HOSTOPS_H
 
 #include "CALLBACK.h"
 
-struct HostOpInfo {
-  HostSlot code;
-  const char *name;
+struct HostOpRow {
+  HostOp code;
   int slots;
+  HostSlot (*serve)(const HostSlot *slot);
 };
 
-#define BRANTLECOVE_HOST_OP_INFO(name, code, slots) {name, &#name[2], slots},
-inline constexpr HostOpInfo kHostOps[] = {BRANTLECOVE_HOST_OPS(BRANTLECOVE_HOST_OP_INFO)};
-#undef BRANTLECOVE_HOST_OP_INFO
+HostSlot SimServeGetFldRef(const HostSlot *slot);
+HostSlot SimServeSetFldVal(const HostSlot *slot);
+HostSlot SimServeGetFldVal(const HostSlot *slot);
+HostSlot SimServeGetFuncParm(const HostSlot *slot);
+
+inline constexpr HostOpRow kHostOps[] = {
+    {OpGetFldRef, 1, SimServeGetFldRef},
+    {OpSetFldVal, 3, SimServeSetFldVal},
+    {OpGetFldVal, 4, SimServeGetFldVal},
+    {OpGetFuncParm, 4, SimServeGetFuncParm},
+};
 
 // The most argument slots any operation takes.
 inline constexpr int kMaxHostOpSlots = [] {
   int most = 0;
-  for (const HostOpInfo &op : kHostOps) most = op.slots > most ? op.slots : most;
+  for (const HostOpRow &op : kHostOps) most = op.slots > most ? op.slots : most;
   return most;
 }();
 
 // Null for a code the host does not know.
-inline const HostOpInfo *FindHostOp(HostSlot code) {
-  for (const HostOpInfo &op : kHostOps)
+inline const HostOpRow *FindHostOp(HostSlot code) {
+  for (const HostOpRow &op : kHostOps)
     if (op.code == code) return &op;
   return nullptr;
 }

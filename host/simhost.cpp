@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -93,14 +94,17 @@ std::string NumberText(double number) {
   return text;
 }
 
+SimArg CountArg(const SimHost &host) {
+  return host.count_bits ? SimNumberBits(*host.count_bits) : SimNumber(static_cast<double>(host.args.size()));
+}
+
 HostSlot GetFuncParm(HostSlot id_slot, HostSlot type_slot, HostSlot max_len, HostSlot dst_slot) {
   int16_t id = Word(id_slot, "argument identifier");
   int16_t type = Word(type_slot, "value type");
   Log("GetFuncParm " + std::to_string(id) + " " + TypeName(type) + " " + std::to_string(max_len));
   void *dst = reinterpret_cast<void *>(dst_slot);
   const SimArg *arg = nullptr;
-  SimArg count = active->count_bits ? SimNumberBits(*active->count_bits)
-                                    : SimNumber(static_cast<double>(active->args.size()));
+  SimArg count = CountArg(*active);
   if (id == ParmCount) {
     arg = &count;
   } else if (id >= Parm1 && static_cast<size_t>(id - Parm1) < active->args.size()) {
@@ -233,36 +237,12 @@ HostSlot SetFldVal(HostSlot ref_slot, HostSlot type_slot, HostSlot src_slot) {
   return 0;
 }
 
-// One handler for each operation of BRANTLECOVE_HOST_OPS, named Serve and
-// the operation's name; the table below does not compile without it.
-HostSlot ServeOpGetFuncParm(const HostSlot *a) { return GetFuncParm(a[0], a[1], a[2], a[3]); }
-HostSlot ServeOpGetFldRef(const HostSlot *a) { return GetFldRef(a[0]); }
-HostSlot ServeOpGetFldVal(const HostSlot *a) { return GetFldVal(a[0], a[1], a[2], a[3]); }
-HostSlot ServeOpSetFldVal(const HostSlot *a) { return SetFldVal(a[0], a[1], a[2]); }
-
-struct Route {
-  HostSlot code;
-  HostSlot (*serve)(const HostSlot *a);
-};
-
-#define BRANTLECOVE_HOST_OP_ROUTE(name, code, slots) {name, Serve##name},
-constexpr Route kRoutes[] = {BRANTLECOVE_HOST_OPS(BRANTLECOVE_HOST_OP_ROUTE)};
-#undef BRANTLECOVE_HOST_OP_ROUTE
-
-HostSlot Serve(HostSlot op, const HostSlot *a) {
-  for (const Route &route : kRoutes)
-    if (route.code == op) return route.serve(a);
-  Log("op " + std::to_string(op));
-  Fault("unknown operation " + std::to_string(op));
-  return 0;
-}
-
 HostSlot SimHostCallback(HostSlot op, ...) {
   va_list ap;
   va_start(ap, op);
   HostSlot a[kMaxHostOpSlots] = {};
-  const HostOpInfo *info = FindHostOp(op);
-  for (int i = 0; info != nullptr && i < info->slots; ++i) a[i] = va_arg(ap, HostSlot);
+  const HostOpRow *row = FindHostOp(op);
+  for (int i = 0; row != nullptr && i < row->slots; ++i) a[i] = va_arg(ap, HostSlot);
   va_end(ap);
   if (active == nullptr) {
     std::fprintf(stderr, "simulated host: callback called outside a call of the entry\n");
@@ -273,7 +253,12 @@ HostSlot SimHostCallback(HostSlot op, ...) {
   // An exception must not unwind through the library's frames.
   HostSlot answer = 0;
   try {
-    answer = Serve(op, a);
+    if (row != nullptr) {
+      answer = row->serve(a);
+    } else {
+      Log("op " + std::to_string(op));
+      Fault("unknown operation " + std::to_string(op));
+    }
   } catch (const std::bad_alloc &) {
     Fault("host ran out of memory");
   }
@@ -282,6 +267,12 @@ HostSlot SimHostCallback(HostSlot op, ...) {
 }
 
 }  // namespace
+
+// The handlers of the rows in hostops.h.
+HostSlot SimServeGetFuncParm(const HostSlot *a) { return GetFuncParm(a[0], a[1], a[2], a[3]); }
+HostSlot SimServeGetFldRef(const HostSlot *a) { return GetFldRef(a[0]); }
+HostSlot SimServeGetFldVal(const HostSlot *a) { return GetFldVal(a[0], a[1], a[2], a[3]); }
+HostSlot SimServeSetFldVal(const HostSlot *a) { return SetFldVal(a[0], a[1], a[2]); }
 
 SimArg SimText(std::string text) { return SimArg{false, 0, std::move(text)}; }
 
@@ -298,6 +289,17 @@ double SimArgNumber(const SimArg &arg) {
   double number;
   std::memcpy(&number, &arg.number_bits, sizeof number);
   return number;
+}
+
+SimMode SimHostMode(const SimHost &host) {
+  double count = std::trunc(SimArgNumber(CountArg(host)));
+  // NaN and counts outside 32 bits read as INT32_MIN, whose low 16 bits are 0.
+  if (!(count >= INT32_MIN && count <= INT32_MAX)) return SimMode::None;
+  switch (static_cast<int16_t>(static_cast<int32_t>(count))) {
+    case 2: return SimMode::NextPiece;
+    case 3: return SimMode::PieceN;
+    default: return SimMode::None;
+  }
 }
 
 SimHost SimHostFor(const std::string &value, const std::string &sep) {
@@ -355,7 +357,9 @@ std::string SimQuoted(const std::string &bytes) {
   return quoted;
 }
 
-std::string SimOutcome(const SimHost &host) {
-  if (host.result == SimResult::Piece) return std::string("piece ").append(SimQuoted(host.piece));
-  return host.result == SimResult::Empty ? "empty result" : "no result";
+std::string SimOutcome(const SimHost &host) { return SimOutcomeOf(host.result, host.piece); }
+
+std::string SimOutcomeOf(SimResult result, const std::string &piece) {
+  if (result == SimResult::Piece) return std::string("piece ").append(SimQuoted(piece));
+  return result == SimResult::Empty ? "empty result" : "no result";
 }

@@ -84,6 +84,12 @@ struct SimHost {
   std::vector<std::string> faults;  // protocol breaches seen
 };
 
+// The mode the library takes a call in, from the argument count the host
+// answers, read as the library reads it (truncated toward zero, its low 16
+// bits kept): None when that count is neither 2 nor 3, and the call ends.
+enum class SimMode { None, NextPiece, PieceN };
+SimMode SimHostMode(const SimHost &host);
+
 SimHost SimHostFor(const std::string &value, const std::string &sep);
 SimHost SimHostFor(const std::string &value, const std::string &sep, double piece);
 
@@ -97,5 +103,7 @@ std::string SimQuoted(const std::string &bytes);
 // The last run's outcome, printable: piece "..." (escaped), empty result,
 // or no result.
 std::string SimOutcome(const SimHost &host);
+// The same for a result of that kind with those bytes.
+std::string SimOutcomeOf(SimResult result, const std::string &piece);
 
 #endif

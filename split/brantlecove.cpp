@@ -17,13 +17,21 @@ namespace {
 
 const char EmptyText[] = "";
 
+// Two arguments hand out the next piece; a third names piece N.
+enum class Mode { NextPiece, PieceN };
+
 // The call's arguments. Not copyable: the finder points into sep_text.
 struct Args {
   Args() = default;
   Args(const Args &) = delete;
   Args &operator=(const Args &) = delete;
 
-  int32_t piece;  // 0 in next-piece mode
+  // The mode is kept in the piece number: intake refuses a third argument
+  // of 0, so 0 is free to stand for next-piece mode.
+  Mode mode() const { return piece == 0 ? Mode::NextPiece : Mode::PieceN; }
+  void SetNextPieceMode() { piece = 0; }
+
+  int32_t piece;  // N, in piece-N mode
   FieldRef ref;
   unsigned char sep_text[SepMax + 1];
   SepFinder sep;
@@ -63,7 +71,7 @@ bool TakeArgs(Args *args, HostCallback cb) {
     args->piece = GetFuncParmInt2(Parm3, cb);
     if (args->piece == 0 || args->piece == INT32_MIN) return false;
   } else if (count == 2) {
-    args->piece = 0;
+    args->SetNextPieceMode();
   } else {
     return false;
   }
@@ -187,7 +195,7 @@ void Evaluate(HostCallback cb) {
     SetEmptyResult(cb);
     return;
   }
-  if (args.piece == 0) {
+  if (args.mode() == Mode::NextPiece) {
     NextPiece(args.ref, field, args, cb);
     return;
   }

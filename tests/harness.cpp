@@ -65,7 +65,7 @@ Outcome OutcomeOf(const SimHost &host) {
 }
 
 std::string Show(const Outcome &outcome) {
-  return outcome ? "piece \"" + SimEscape(*outcome) + "\"" : "empty result";
+  return outcome ? SimOutcomeOf(SimResult::Piece, *outcome) : SimOutcomeOf(SimResult::Empty, "");
 }
 
 bool Logged(const SimHost &host, const std::string &line) {

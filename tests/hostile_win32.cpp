@@ -25,16 +25,7 @@ struct Fault {
   int k = 0;
 };
 
-Expected Want(const SimHost &host, Fault fault = {}) {
-  Scenario s;
-  s.args = host.args;
-  s.field = host.fields[0];
-  s.fetch = host.fetch;
-  s.ref_high_bits = host.ref_high_bits;
-  s.fault_op = fault.op;
-  s.fault_k = fault.k;
-  return Model(s);
-}
+Expected Want(const SimHost &host, Fault fault = {}) { return Model({host, MsgEvaluate, fault.op, fault.k}); }
 
 // Empty when the outcome is the model's; otherwise what differs.
 std::string Mismatch(const SimHost &after, const Expected &want) {
@@ -231,7 +222,7 @@ TEST(Hostile, CallsWhileTheAddressSpaceIsExhausted) {
   int refused[2] = {0, 0};  // next-piece, piece-N
   for (Case &c : cases) {
     SCOPED_TRACE(c.what);
-    const bool next_piece = c.host.args.size() == 2;
+    const bool next_piece = SimHostMode(c.host) == SimMode::NextPiece;
     SimHost host = c.host;
     host.on_enter = [](HostSlot) { hog.Give(); };
     host.on_leave = [](HostSlot) { hog.Take(); };
@@ -375,7 +366,7 @@ TEST(Hostile, CallsOnASixteenKiBStack) {
     EXPECT_EQ(Mismatch(run.host, Want(c)), "");
     std::printf("16 KiB stack: %s on %zu KiB, %zu-byte separator: peak %zu bytes, the simulated host's callbacks "
                 "included; its deepest host call entered at %zu bytes\n",
-                c.args.size() == 2 ? "next piece" : "piece N", c.fields[0].value.size() >> 10, c.args[1].text.size(),
+                SimHostMode(c) == SimMode::NextPiece ? "next piece" : "piece N", c.fields[0].value.size() >> 10, c.args[1].text.size(),
                 run.peak, run.at_host);
   }
 }

@@ -33,10 +33,7 @@ std::string RandomField(Rng &rng, bool next_piece) {
   return field;
 }
 
-
 }  // namespace
-
-BrantlecoveEntry LibraryEntry();
 
 int main(int argc, char **argv) {
   const bool check_memory = argc > 1 && std::string(argv[1]) == "--check-memory";

@@ -22,7 +22,7 @@ void CheckRow(const BehaviourCase &row, SimFetch fetch) {
   EXPECT_EQ(Show(OutcomeOf(host)), Show(row.result));
   EXPECT_EQ(host.fields[0].value, row.field_after);
   EXPECT_EQ(Logged(host, kFetchLine), row.fetched);
-  if (Logged(host, "GetFuncParm 213 Number 8")) {  // piece-N mode
+  if (SimHostMode(host) == SimMode::PieceN) {
     for (const std::string &line : host.log) EXPECT_NE(line.rfind("SetFldVal 1 ", 0), 0u) << "field written";
   }
 }
@@ -313,6 +313,29 @@ TEST(Intake, EachStopEndsTheCallWithNoLaterHostCall) {
     if (c.log.back() == kEmpty) {
       EXPECT_EQ(c.host.fields[0].value, before);
     }
+  }
+}
+
+// The simulated host's word on a call's mode is the library's: piece-N
+// mode fetches the third argument, next-piece mode goes on without it, and
+// no mode ends the call at the count.
+TEST(Intake, TheHostsModeIsTheLibrarys) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double count;
+    SimMode mode;
+  } cases[] = {{2, SimMode::NextPiece}, {3, SimMode::PieceN},    {2.9, SimMode::NextPiece}, {65538, SimMode::NextPiece},
+               {65539, SimMode::PieceN}, {-65534, SimMode::NextPiece}, {0, SimMode::None},  {1, SimMode::None},
+               {4, SimMode::None},       {-2, SimMode::None},     {nan, SimMode::None},      {3e9, SimMode::None}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE("count " + std::to_string(c.count));
+    SimHost host = SimHostFor("a,b", ",", 2);
+    host.count_bits = SimNumber(c.count).number_bits;
+    EXPECT_EQ(SimHostMode(host), c.mode);
+    RunChecked(host);
+    const bool ended = host.log == std::vector<std::string>{kCount, kEmpty};
+    EXPECT_EQ(ended, c.mode == SimMode::None);
+    EXPECT_EQ(Logged(host, kPiece), c.mode == SimMode::PieceN);
   }
 }
 

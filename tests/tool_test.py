@@ -27,8 +27,11 @@ def run(cmd, args, stdin=None):
         p.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
 
 
-def SimEscape(text):  # the tool's escaping of a path it names
-    return text.replace("\\", "\\\\").replace('"', '\\"')
+def SimEscape(text):
+    """The tool's escaping (simhost.cpp's SimEscape): backslash and double
+    quote escaped, printable ASCII as is, any other byte as \\xHH."""
+    data = text.encode("utf-8", "surrogateescape") if isinstance(text, str) else text
+    return "".join("\\" + chr(b) if b in b'\\"' else chr(b) if 0x20 <= b < 0x7F else "\\x%02X" % b for b in data)
 
 
 def watch(cmd, args, want, on_terminal, ignored="$^"):
@@ -108,6 +111,10 @@ def main():
     # Escapes in, escapes out: the output pastes back as input.
     expect(['a\\"b,c\\\\d', ","], 0, rows(('piece "a\\"b"', '"c\\\\d"'), ('piece "c\\\\d"', '""')))
     expect(["a\\x2Cb\\tc", "\\x2c", "2"], 0, 'piece "b\\x09c"\n')
+    # Every byte value, as the tool escapes it and as this test does; "ba"
+    # is no two neighbouring bytes of the run.
+    every_byte = bytes(range(256))
+    expect(["".join("\\x%02X" % b for b in every_byte), "ba", "1"], 0, 'piece "%s"\n' % SimEscape(every_byte))
     # Non-ASCII arguments are their UTF-8 bytes, natively and under Wine.
     expect(["\u00e9,\u00fc", ",", "1"], 0, 'piece "\\xC3\\xA9"\n')
     expect(["\u65e5\u672c,\u8a9e", ",", "2"], 0, 'piece "\\xE8\\xAA\\x9E"\n')

@@ -9,6 +9,8 @@
 #ifndef BRANTLECOVE_LIBTEST_H
 #define BRANTLECOVE_LIBTEST_H
 
+#include <iterator>
+
 #include "brantlecove.h"
 #include "kXPUtil.h"
 
@@ -20,19 +22,25 @@ BrantlecoveEntry LibraryEntry();
 // LibraryEntry() or LiveBlocks() on.
 long LiveBlocks();
 
-// The library's memory calls that tests can make fail, the one place to
-// add one: its name here, the kXPUtil call the native link reroutes (ld
-// --wrap; CMakeLists.txt reads its list from these lines), and the Windows
-// call whose import is rerouted in the DLL. Each back end must then reroute
-// it, or it does not compile.
-#define BRANTLECOVE_LIB_MEM_CALLS(X)             \
-  X(LibOpNew, NewXPHandle, GlobalAlloc)         \
-  X(LibOpResize, ResizeXPHandle, GlobalReAlloc) \
-  X(LibOpLock, LockXPHandle, GlobalLock)
+// The library's memory calls that tests can make fail, one row each: the
+// kXPUtil call the native link reroutes (ld --wrap, for the list in
+// CMakeLists.txt, which the native back end checks against this table),
+// and the Windows call whose import is rerouted in the DLL. Each back end
+// must reroute every row, or it does not build.
+enum LibMemOp { LibOpNew, LibOpResize, LibOpLock, LibOpCount };
 
-#define BRANTLECOVE_LIB_MEM_OP(op, xp_call, win_call) op,
-enum LibMemOp { BRANTLECOVE_LIB_MEM_CALLS(BRANTLECOVE_LIB_MEM_OP) LibOpCount };
-#undef BRANTLECOVE_LIB_MEM_OP
+struct LibMemCall {
+  LibMemOp op;
+  const char *xp_call;
+  const char *win_call;
+};
+
+inline constexpr LibMemCall kLibMemCalls[] = {
+    {LibOpNew, "NewXPHandle", "GlobalAlloc"},
+    {LibOpResize, "ResizeXPHandle", "GlobalReAlloc"},
+    {LibOpLock, "LockXPHandle", "GlobalLock"},
+};
+static_assert(std::size(kLibMemCalls) == LibOpCount, "one row for each LibMemOp");
 
 // Makes the library's k-th call of op from now on fail (k >= 1; 0 disarms).
 // The host's own calls never fail.

@@ -3,10 +3,12 @@
 // --wrap for each), much as the DLL's imports are rerouted under Windows.
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "entry.h"
 #include "faults.h"
 #include "kXPUtil_standin.h"
+#include "libmem_wraps.h"
 
 extern "C" {
 XPHandle __real_NewXPHandle(int32_t size);
@@ -42,10 +44,18 @@ void *__wrap_LockXPHandle(XPHandle handle) {
   return LibraryCallFails(LibOpLock) ? nullptr : __real_LockXPHandle(handle);
 }
 
-// Every call of the list has its wrapper.
-#define BRANTLECOVE_WRAPPER(op, xp_call, win_call) reinterpret_cast<void *>(&__wrap_##xp_call),
-[[maybe_unused]] void *const kWrappers[LibOpCount] = {BRANTLECOVE_LIB_MEM_CALLS(BRANTLECOVE_WRAPPER)};
-#undef BRANTLECOVE_WRAPPER
+// The link reroutes the calls CMakeLists.txt lists, and that list must be
+// the table's: a call left out of the link would silently never fail.
+constexpr bool TheLinkWrapsTheTable() {
+  std::string_view link = BRANTLECOVE_LIB_MEM_WRAPS;  // the CMake list, ';' between names
+  for (const LibMemCall &call : kLibMemCalls) {
+    std::string_view name = link.substr(0, link.find(';'));
+    if (name != call.xp_call) return false;
+    link.remove_prefix(name.size() == link.size() ? name.size() : name.size() + 1);
+  }
+  return link.empty();
+}
+static_assert(TheLinkWrapsTheTable(), "the --wrap list in CMakeLists.txt is not kLibMemCalls' kXPUtil calls, in order");
 
 BrantlecoveEntry LibraryEntry() { return LinkedEntry(); }
 

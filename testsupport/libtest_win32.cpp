@@ -125,12 +125,19 @@ void StartCounting() {
   counting = true;
 }
 
-// Each call of the list to its Library<call> above; frees to the counter.
+void *Replacement(LibMemOp op) {
+  switch (op) {  // no default: a call of the table left out does not build
+    case LibOpNew: return reinterpret_cast<void *>(LibraryGlobalAlloc);
+    case LibOpResize: return reinterpret_cast<void *>(LibraryGlobalReAlloc);
+    case LibOpLock: return reinterpret_cast<void *>(LibraryGlobalLock);
+    case LibOpCount: break;
+  }
+  return nullptr;
+}
+
+// Each call of the table to its Library<call> above; frees to the counter.
 void WatchLibrary(HMODULE library) {
-#define BRANTLECOVE_REROUTE(op, xp_call, win_call) \
-  Reroute(library, #win_call, reinterpret_cast<void *>(Library##win_call));
-  BRANTLECOVE_LIB_MEM_CALLS(BRANTLECOVE_REROUTE)
-#undef BRANTLECOVE_REROUTE
+  for (const LibMemCall &call : kLibMemCalls) Reroute(library, call.win_call, Replacement(call.op));
   Reroute(library, "GlobalFree", reinterpret_cast<void *>(CountedFree));
 }
 

@@ -353,7 +353,7 @@ bool Call(SimHost &host, BrantlecoveEntry entry, const Options &o, Tally *tally)
   }
   if (o.output != Output::Count) {
     std::string line = host.result == SimResult::Piece ? "piece " + Shown(host.piece, o.raw) : SimOutcome(host);
-    if (o.output == Output::Rows && host.args.size() == 2) {
+    if (o.output == Output::Rows && SimHostMode(host) == SimMode::NextPiece) {
       // Padded to 24 columns; raw UTF-8 takes a column a character.
       size_t columns = 0;
       for (char c : line) columns += !o.raw || (static_cast<unsigned char>(c) & 0xC0) != 0x80;
