@@ -26,12 +26,8 @@ struct Args {
   Args(const Args &) = delete;
   Args &operator=(const Args &) = delete;
 
-  // The mode is kept in the piece number: intake refuses a third argument
-  // of 0, so 0 is free to stand for next-piece mode.
-  Mode mode() const { return piece == 0 ? Mode::NextPiece : Mode::PieceN; }
-  void SetNextPieceMode() { piece = 0; }
-
-  int32_t piece;  // N, in piece-N mode
+  Mode mode;
+  int32_t piece;  // N in piece-N mode; 1, and never read, in next-piece mode
   FieldRef ref;
   unsigned char sep_text[SepMax + 1];
   SepFinder sep;
@@ -68,10 +64,12 @@ bool SetPieceResult(const unsigned char *bytes, int32_t len, HostCallback cb) {
 bool TakeArgs(Args *args, HostCallback cb) {
   int16_t count = static_cast<int16_t>(GetFuncParmInt2(ParmCount, cb));
   if (count == 3) {
+    args->mode = Mode::PieceN;
     args->piece = GetFuncParmInt2(Parm3, cb);
     if (args->piece == 0 || args->piece == INT32_MIN) return false;
   } else if (count == 2) {
-    args->SetNextPieceMode();
+    args->mode = Mode::NextPiece;
+    args->piece = 1;
   } else {
     return false;
   }
@@ -195,7 +193,7 @@ void Evaluate(HostCallback cb) {
     SetEmptyResult(cb);
     return;
   }
-  if (args.mode() == Mode::NextPiece) {
+  if (args.mode == Mode::NextPiece) {
     NextPiece(args.ref, field, args, cb);
     return;
   }
