@@ -154,7 +154,7 @@ void Periodic(size_t m, size_t size, std::vector<Case> &out) {
   for (const std::string u : {"a", "ab", "aab", "abcd"}) {
     std::string sep = Tiled(u, m);
     const char want = sep[m - 1];
-    sep[m - 1] = u.size() == 1 ? 'b' : u[(u.find(want) + 1) % u.size()];
+    sep[m - 1] = u.size() == 1 ? 'b' : u[0] != want ? u[0] : u[u.find_first_not_of(want)];
     std::string text = Tiled(u, size);
     EndWith(text, sep);
     out.push_back({"(" + u + ")*, last byte off", text, sep});
