@@ -249,18 +249,22 @@ bench() {
   need "${base_packages[@]}" libbenchmark-dev libhyperscan-dev pkg-config gnuplot-nox wine wine32:i386
   echo "== building the benchmarks, natively and as the DLL is built for Wine"
   configure build/bench -DBRANTLECOVE_BENCH=ON
-  cmake --build build/bench -j "$jobs" --target search_table brantlecove_bench >/dev/null
+  cmake --build build/bench -j "$jobs" --target search_table search_adversarial brantlecove_bench >/dev/null
   configure build/win32-bench "${cross[@]}" -DBRANTLECOVE_BENCH=ON
-  cmake --build build/win32-bench -j "$jobs" --target search_table wine_calls brantlecove >/dev/null
+  cmake --build build/win32-bench -j "$jobs" --target search_table search_adversarial wine_calls brantlecove >/dev/null
   wine_env
   local out=bench/results
   mkdir -p "$out"
   echo "== the search under Wine, the i686 build (a few minutes)"
   (cd build/win32-bench/bin && wine ./search_table.exe) >"$out/search-wine.md"
+  echo "== the adversarial search table under Wine, the i686 build (several minutes)"
+  (cd build/win32-bench/bin && wine ./search_adversarial.exe) >"$out/adversarial-wine.md"
   echo "== whole calls through the DLL under Wine"
   (cd build/win32-bench/bin && wine ./wine_calls.exe) >"$out/calls-wine.md"
   echo "== the search, native x86-64 (a few minutes)"
   build/bench/search_table >"$out/search-native.md"
+  echo "== the adversarial search table, native x86-64 (several minutes)"
+  build/bench/search_adversarial >"$out/adversarial-native.md"
   echo "== whole calls and scaling, native (Google Benchmark)"
   build/bench/brantlecove_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
     --benchmark_out=build/bench/results.json --benchmark_out_format=json >&2
@@ -270,7 +274,12 @@ bench() {
     echo "$table:"
     grep '^- at most' "$out/$table.md" | sed 's/^/  /'
   done
-  echo "rewrote $out/: search-wine.md, calls-wine.md, search-native.md, report.md, scaling.csv, scaling.png"
+  for table in adversarial-wine adversarial-native; do
+    echo "$table:"
+    grep '^- every row\|^- worst of' "$out/$table.md" | sed 's/^/  /'
+  done
+  echo "rewrote $out/: search-wine.md, adversarial-wine.md, calls-wine.md, search-native.md, adversarial-native.md," \
+    "report.md, scaling.csv, scaling.png"
 }
 
 usage() {

@@ -288,6 +288,8 @@ int main(int argc, char **argv) {
   std::printf("| family | rows | worst over read pass | where | best reference there | worst over best reference | "
               "where | rows that miss | portable path's worst | faster than every peer |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+  std::string summary;
+  int all_misses = 0;
   for (const Family &fam : kFamilies) {
     const Row *worst = nullptr, *worst_vs = nullptr;
     int n = 0, misses = 0, beats = 0;
@@ -306,7 +308,15 @@ int main(int argc, char **argv) {
     std::printf("| %s | %d | %.2fx | %s | %.2fx | %.2fx | %s | %d | %.2fx | %d of %d |\n", fam.name, n,
                 worst->ours / worst->read_pass, where(*worst).c_str(), worst->best_ref / worst->read_pass,
                 worst_vs->ours / worst_vs->best_ref, where(*worst_vs).c_str(), misses, portable_worst, beats, n);
+    char line[512];
+    std::snprintf(line, sizeof line, "- worst of %s: %.2fx the read pass (%s; best reference %.2fx); %d of %d rows miss\n",
+                  fam.name, worst->ours / worst->read_pass, where(*worst).c_str(), worst->best_ref / worst->read_pass,
+                  misses, n);
+    summary += line;
+    all_misses += misses;
   }
+  std::printf("\n%s- every row within %.0fx the read pass, or %.1fx the best reference where none reaches that: %s\n",
+              summary.c_str(), kReadBound, kOverBest, all_misses ? "MISSED" : "met");
 
   std::printf("\nEvery row:\n\n| family | variant | separator | size | match at | read pass | ours | portable |");
   for (const Searcher &p : refs) std::printf(" %s |", p.name);

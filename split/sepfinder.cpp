@@ -71,6 +71,10 @@ class SkipFilter {
     const int32_t at = SkipToCandidate(finder_, text_, limit, from);
     return at >= 0 ? at : limit + 1;
   }
+  // A start between a candidate and this far on would need the candidate's
+  // last pair earlier in the separator than it occurs.
+  int32_t Floor() const { return finder_.final_shift; }
+  static uint64_t Clock() { return 0; }
   static bool Refilter() { return false; }
   static void Rearm() {}
 
@@ -120,7 +124,9 @@ void PrepareSkips(SepFinder *finder) {
   finder->stride = Shift(len - 1);
   std::memset(finder->shift, finder->stride, sizeof finder->shift);
   for (int32_t j = 1; j < len - 1; ++j) finder->shift[PairHash(sep[j - 1], sep[j])] = Shift(len - 1 - j);
-  finder->shift[PairHash(sep[len - 2], sep[len - 1])] = 0;
+  const unsigned last_pair = PairHash(sep[len - 2], sep[len - 1]);
+  finder->final_shift = finder->shift[last_pair];
+  finder->shift[last_pair] = 0;
 }
 
 // The start, less one, of the separator's lexicographically greatest

@@ -37,7 +37,8 @@ struct SepFinder {
   // periodic (then what matched of it is remembered).
   int32_t critical, period;
   bool periodic;
-  unsigned char stride;  // the skip for a pair the separator lacks
+  unsigned char stride;       // the skip for a pair the separator lacks
+  unsigned char final_shift;  // the skip from a candidate of the skip table
   unsigned char shift[SepHashSize];  // 0 marks a candidate
 };
 

@@ -8,6 +8,11 @@
 // includes no header with inline functions of its own for that reason: an
 // SSE2 copy of one could be the copy the linker keeps.
 #include <emmintrin.h>
+#if defined(_MSC_VER)
+#include <intrin.h>
+#else
+#include <x86intrin.h>
+#endif
 
 #include "sepfinder_paths.h"
 #include "sepfinder_twoway.h"
@@ -138,6 +143,10 @@ class PairFilter {
     kept_last_ = -1;
     return true;
   }
+
+  static int32_t Floor() { return 1; }
+  // Every processor with SSE2 counts ticks.
+  static uint64_t Clock() { return __rdtsc(); }
 
   void Rearm() {
     second_ = primary_;

@@ -11,6 +11,8 @@
 #ifndef BRANTLECOVE_SEPFINDER_TWOWAY_H
 #define BRANTLECOVE_SEPFINDER_TWOWAY_H
 
+#include <cstdint>
+
 #include "sepfinder_paths.h"
 
 // The tuning numbers, each with its reason in bench/tuning.md.
@@ -58,18 +60,23 @@ enum : int32_t {
 // (a fast filter may look further); or -1 when none does at all.
 // bool Refilter(), another filter for a text
 // that floods this one, false when it has none left; void Rearm(), back to
-// its first filter.
+// its first filter; int32_t Floor(), a shift that is safe from any start
+// it gave; uint64_t Clock(), the processor's tick count, or 0 for a filter
+// judged only by counting.
 // One Two-Way attempt at start j: true on a match; otherwise j and memory
 // (how many of the separator's first bytes are known to match at j, after
-// a shift by the period of a periodic separator) move on.
-inline bool Attempt(const SepFinder &finder, const unsigned char *text, int32_t &j, int32_t &memory) {
+// a shift by the period of a periodic separator) move on. A mismatch in
+// the right part shifts at least floor, which the filter may know is safe.
+inline bool Attempt(const SepFinder &finder, const unsigned char *text, int32_t &j, int32_t &memory,
+                    int32_t floor = 1) {
   const unsigned char *const x = finder.bytes;
   const int32_t m = finder.len, c = finder.critical;
   // The right part, from the critical point on.
   int32_t i = c > memory ? c : memory;
   while (i < m && x[i] == text[j + i]) ++i;
   if (i < m) {
-    j += i - c + 1;
+    const int32_t shift = i - c + 1;
+    j += shift > floor ? shift : floor;
     memory = 0;
     return false;
   }
@@ -91,6 +98,10 @@ const unsigned char *TwoWaySearch(const SepFinder &finder, const unsigned char *
   // Two-Way alone made alone_attempts in alone_span starts when last measured.
   int32_t from = 0, attempts = 0, candidates = 0;
   int64_t alone_attempts = 100 + FilterCost, alone_span = 100 * MinSkip;
+  // A filter with a clock is judged by it instead, against Two-Way alone
+  // when last timed: alone_ticks in alone_timed starts.
+  uint64_t since = filter.Clock(), alone_ticks = 0;
+  int64_t alone_timed = 0;
   // While the first filter rests: where it is tried again.
   int32_t rest = RestFirst, rested_until = -1;
   while (j <= last) {
@@ -98,6 +109,7 @@ const unsigned char *TwoWaySearch(const SepFinder &finder, const unsigned char *
       rested_until = -1;
       filter.Rearm();
       from = j, attempts = candidates = 0;
+      since = filter.Clock();
     }
     if (memory == 0) {
       // While the first filter rests, a slower one stops where it is tried again.
@@ -115,24 +127,36 @@ const unsigned char *TwoWaySearch(const SepFinder &finder, const unsigned char *
             rested_until = last - j > rest ? j + 1 + rest : last + 1;  // the filter has already passed j
             rest = rest < RestMost / 2 ? rest * 2 : RestMost;
           }
-          const int64_t cost = 100 * int64_t{attempts} + int64_t{FilterCost} * candidates;
-          alone = !filter.Refilter() && cost * alone_span > 100 * alone_attempts * span;
+          bool slower;
+          if (since != 0) {  // a filter with a clock: Two-Way alone is timed first, then compared
+            slower = alone_timed == 0 ||
+                     (filter.Clock() - since) * static_cast<uint64_t>(alone_timed) > alone_ticks * static_cast<uint64_t>(span);
+          } else {
+            const int64_t cost = 100 * int64_t{attempts} + int64_t{FilterCost} * candidates;
+            slower = cost * alone_span > 100 * alone_attempts * span;
+          }
+          alone = !filter.Refilter() && slower;
         } else if (rested_until < 0) {
           rest = RestFirst;
         }
         from = j, attempts = candidates = 0;
+        since = filter.Clock();
         if (alone) {
           // Two-Way alone to the end of the rest, measured.
           int32_t n = 0;
           for (; j < rested_until; ++n)
             if (Attempt(finder, text, j, memory)) return text + j;
-          if (j > from) alone_attempts = n, alone_span = j - from;
+          if (j > from) {
+            alone_attempts = n, alone_span = j - from;
+            const uint64_t now = filter.Clock();
+            if (now > since) alone_ticks = now - since, alone_timed = j - from;
+          }
           continue;
         }
       }
     }
     ++attempts;
-    if (Attempt(finder, text, j, memory)) return text + j;
+    if (Attempt(finder, text, j, memory, memory == 0 ? filter.Floor() : 1)) return text + j;
   }
   return nullptr;
 }
