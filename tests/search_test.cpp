@@ -381,9 +381,33 @@ TEST(FindSep, MatchesThePlainScanOnTheAdversarialBenchmarksTexts) {
   }
 }
 
+// Near-miss tiles that keep a filter busy but paying, so that the first
+// filter rests and is tried again at places the search works out for
+// itself: the match at every start of the first few thousand finds where
+// a rest ends or begins, whichever it is.
+TEST(FindSep, FindsTheMatchWhereverTheFilterRestsOrIsTriedAgain) {
+  for (SepPath path : Paths()) {
+    for (size_t m : {4u, 8u, 16u, 23u}) {
+      const std::string sep = Digits(m);
+      for (size_t wrong : {size_t{0}, m / 2}) {
+        std::string tile = sep;
+        tile[wrong] = '#';
+        const std::string filler = Tiled(tile, 3000);
+        for (size_t at = 0; at + m <= filler.size(); ++at) {
+          std::string text = filler;
+          text.replace(at, m, sep);
+          const size_t want = text.find(sep);
+          ASSERT_EQ(Search(text, sep, path), static_cast<long>(want))
+              << PathName(path) << ", separator of " << m << ", wrong byte " << wrong << ", match at " << at;
+        }
+      }
+    }
+  }
+}
+
 // Near misses on the very bytes the SSE2 filter looks at, chosen here:
-// every start passes it, so the search must filter again or hand the rest
-// to the skip search, and still find the match at the end.
+// every start passes it, so the search must filter again or rest the
+// filter, and still find the match at the end.
 TEST(FindSep, FilterFloodHandsOverAndStillFindsTheMatch) {
   if (!SepPathAvailable(SepPath::Sse2)) GTEST_SKIP() << "no SSE2 path on this processor";
   struct Flood {
