@@ -316,7 +316,7 @@ std::vector<Adversary> Adversaries(size_t m, size_t size) {
     std::string s;
     for (size_t i = 0; i < n; ++i) {
       state = state * 6364136223846793005ull + 1442695040888963407ull;
-      s += alphabet[(state >> 33) % alphabet.size()];
+      s += alphabet[static_cast<size_t>((state >> 33) % alphabet.size())];
     }
     return s;
   };
