@@ -111,6 +111,9 @@ bool OtherEnd(int32_t m, int32_t first, int32_t second, int32_t *end) {
   return *end != first && *end != second;
 }
 
+int32_t ScanPair(const unsigned char *text, Text t, int32_t last, const unsigned char *sep, int32_t first, int32_t second,
+                 int32_t s, int32_t *kept_base, unsigned *kept_mask);
+
 // Two-Way's filter on the SSE2 path: sixteen starts at a time, keeping the
 // last block's candidates, so that a flood costs one pair of loads per
 // sixteen starts. Vectors are made afresh in each scan rather than kept
@@ -154,16 +157,12 @@ class PairFilter {
   }
 
  private:
-  // Keeps the candidates among starts base..base+15 and gives the first.
-  int32_t Keep(int32_t base, unsigned mask) {
-    SEP_CHECK(base >= 0 && base + 15 <= last_);
-    base_ = base;
-    mask_ = mask;
-    kept_last_ = base + 15;
-    return mask != 0 ? base + static_cast<int32_t>(LowestBit(mask)) : -1;
+  int32_t Scan(int32_t s) {
+    int32_t base = -1;
+    const int32_t at = ScanPair(text_, t_, last_, sep_, first_, second_, s, &base, &mask_);
+    if (base >= 0) base_ = base, kept_last_ = base + 15;
+    return at;
   }
-
-  int32_t Scan(int32_t s);
 
   const unsigned char *sep_, *text_;
   Text t_;
@@ -172,43 +171,54 @@ class PairFilter {
   unsigned mask_ = 0;
 };
 
-int32_t PairFilter::Scan(int32_t s) {
-  if (s > last_) return -1;
-  const int32_t first = first_, second = second_;
-  const __m128i a = _mm_set1_epi8(static_cast<char>(sep_[first])), b = _mm_set1_epi8(static_cast<char>(sep_[second]));
-  const unsigned char *const text = text_;
-  const Text t = t_;
-  if (last_ - s < 15) {
-    if (last_ < 15) {  // fewer than sixteen starts in all: one by one
-      for (; s <= last_; ++s)
-        if (text[s + first] == sep_[first] && text[s + second] == sep_[second]) return s;
+// The filter's scan from start s, on its own arguments, which keep the
+// loops' values in registers on 32-bit x86: the first candidate, or -1;
+// the block of sixteen starts it lies in goes to *base and *mask.
+int32_t ScanPair(const unsigned char *const text, const Text t, const int32_t last, const unsigned char *const sep,
+                 const int32_t first, const int32_t second, int32_t s, int32_t *kept_base, unsigned *kept_mask) {
+  if (s > last) return -1;
+  auto keep = [&](int32_t base, unsigned mask) {
+    SEP_CHECK(base >= 0 && base + 15 <= last);
+    *kept_base = base;
+    *kept_mask = mask;
+    return mask != 0 ? base + static_cast<int32_t>(LowestBit(mask)) : -1;
+  };
+  const __m128i a = _mm_set1_epi8(static_cast<char>(sep[first])), b = _mm_set1_epi8(static_cast<char>(sep[second]));
+  if (last - s < 15) {
+    if (last < 15) {  // fewer than sixteen starts in all: one by one
+      for (; s <= last; ++s)
+        if (text[s + first] == sep[first] && text[s + second] == sep[second]) return s;
       return -1;
     }
     // The last sixteen starts, overlapping; those before s were searched.
-    const int32_t base = last_ - 15;
-    return Keep(base, Candidates(text + base, first, second, a, b, t) & (~0u << (s - base)));
+    const int32_t base = last - 15;
+    return keep(base, Candidates(text + base, first, second, a, b, t) & (~0u << (s - base)));
   }
-  if (unsigned mask = Candidates(text + s, first, second, a, b, t)) return Keep(s, mask);
+  if (unsigned mask = Candidates(text + s, first, second, a, b, t)) return keep(s, mask);
   // Then from the start whose rarest byte is 16-byte aligned, four blocks a
   // step. The rarest byte's loads are aligned and come first; the other
   // byte is looked at only in steps where the rarest occurs, until it
   // occurs in most steps of this scan: then both are tested before the branch.
   s += 16 - static_cast<int32_t>(reinterpret_cast<uintptr_t>(text + s + first) & 15);
   const int32_t begun = s;
-  for (int32_t busy = 0; s <= last_ - 63 && busy <= BusyBudget(s - begun); s += 64) {
+  for (int32_t busy = 0; s <= last - 63; s += 64) {
     const unsigned char *p = text + s;
     __m128i r0 = _mm_cmpeq_epi8(LoadAligned(p + first, t), a), r1 = _mm_cmpeq_epi8(LoadAligned(p + first + 16, t), a);
     __m128i r2 = _mm_cmpeq_epi8(LoadAligned(p + first + 32, t), a),
             r3 = _mm_cmpeq_epi8(LoadAligned(p + first + 48, t), a);
     if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(r0, r1), _mm_or_si128(r2, r3))) == 0) continue;
-    ++busy;
     const __m128i blocks[4] = {r0, r1, r2, r3};
     for (int i = 0; i < 4; ++i) {
       __m128i both = _mm_and_si128(blocks[i], _mm_cmpeq_epi8(Load(p + 16 * i + second, t), b));
-      if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both))) return Keep(s + 16 * i, mask);
+      if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both))) return keep(s + 16 * i, mask);
+    }
+    // Counted only here, so that the steps without the rarest byte stay short.
+    if (++busy > BusyBudget(s - begun)) {
+      s += 64;
+      break;
     }
   }
-  for (; s <= last_ - 63; s += 64) {
+  for (; s <= last - 63; s += 64) {
     const unsigned char *p = text + s;
     __m128i c0 = AlignedCandidateBytes(p, first, second, a, b, t),
             c1 = AlignedCandidateBytes(p + 16, first, second, a, b, t);
@@ -217,14 +227,14 @@ int32_t PairFilter::Scan(int32_t s) {
     if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(c0, c1), _mm_or_si128(c2, c3))) == 0) continue;
     const __m128i blocks[4] = {c0, c1, c2, c3};
     for (int i = 0; i < 4; ++i)
-      if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(blocks[i]))) return Keep(s + 16 * i, mask);
+      if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(blocks[i]))) return keep(s + 16 * i, mask);
   }
-  for (; s <= last_ - 15; s += 16)
-    if (unsigned mask = Candidates(text + s, first, second, a, b, t)) return Keep(s, mask);
-  if (s > last_) return -1;
-  const int32_t base = last_ - 15;
+  for (; s <= last - 15; s += 16)
+    if (unsigned mask = Candidates(text + s, first, second, a, b, t)) return keep(s, mask);
+  if (s > last) return -1;
+  const int32_t base = last - 15;
   SEP_CHECK(s - base > 0 && s - base < 16);
-  return Keep(base, Candidates(text + base, first, second, a, b, t) & (~0u << (s - base)));
+  return keep(base, Candidates(text + base, first, second, a, b, t) & (~0u << (s - base)));
 }
 
 }  // namespace
