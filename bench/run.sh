@@ -12,15 +12,20 @@ out=bench/results
 
 build_benchmarks() {
   configure build/bench -DBRANTLECOVE_BENCH=ON
-  quietly cmake --build build/bench -j "$jobs" --target search_table brantlecove_bench
+  quietly cmake --build build/bench -j "$jobs" --target search_table search_adversarial brantlecove_bench
   configure build/win32-bench "${cross[@]}" -DBRANTLECOVE_BENCH=ON
-  quietly cmake --build build/win32-bench -j "$jobs" --target search_table wine_calls brantlecove
+  quietly cmake --build build/win32-bench -j "$jobs" --target search_table search_adversarial wine_calls brantlecove
 }
 
 # Each stage runs in a subshell of its own, so each Wine stage sets up Wine.
 search_wine() {
   wine_env
   quietly_into "$out/search-wine.md" in_dir build/win32-bench/bin wine ./search_table.exe
+}
+
+adversarial_wine() {
+  wine_env
+  quietly_into "$out/adversarial-wine.md" in_dir build/win32-bench/bin wine ./search_adversarial.exe
 }
 
 calls_wine() {
@@ -30,6 +35,10 @@ calls_wine() {
 
 search_native() {
   quietly_into "$out/search-native.md" build/bench/search_table
+}
+
+adversarial_native() {
+  quietly_into "$out/adversarial-native.md" build/bench/search_adversarial
 }
 
 calls_native() {
@@ -63,6 +72,11 @@ summary() {
       echo "    (\"Rows that miss\" in $out/$table.md); a goal the table measures, not a check, so the run goes on"
     done < <(grep '^- at most' "$out/$table.md")
   done
+  # The adversarial tables: each family's worst row and the bound it is held to.
+  for table in adversarial-wine adversarial-native; do
+    echo "$table:"
+    grep '^- every row\|^- worst of' "$out/$table.md" | sed 's/^/  /'
+  done
 }
 
 missed_rows() {  # rows, one a line: how many, the first three
@@ -83,9 +97,12 @@ bench_stage() {  # heading, log name, function
 }
 bench_stage "building the benchmarks, natively and as the DLL is built for Wine" build build_benchmarks
 bench_stage "the search under Wine, the i686 build (a few minutes)" search-wine search_wine
+bench_stage "the adversarial search table under Wine, the i686 build (several minutes)" adversarial-wine adversarial_wine
 bench_stage "whole calls through the DLL under Wine" calls-wine calls_wine
 bench_stage "the search, native x86-64 (a few minutes)" search-native search_native
+bench_stage "the adversarial search table, native x86-64 (several minutes)" adversarial-native adversarial_native
 bench_stage "whole calls and scaling, native (Google Benchmark)" calls-native calls_native
 echo "== summary"
 summary
-echo "bench: rewrote $out/: search-wine.md, calls-wine.md, search-native.md, report.md, scaling.csv and the plots scaling.png, search-wine.png, calls.png"
+echo "bench: rewrote $out/: search-wine.md, adversarial-wine.md, calls-wine.md, search-native.md," \
+  "adversarial-native.md, report.md, scaling.csv and the plots scaling.png, search-wine.png, calls.png"

@@ -14,9 +14,9 @@ enum { kRepetitions = 5 };
 
 typedef std::function<void()> TimedOp;
 
-// Seconds per call of each op, the median over kRepetitions rounds of at
-// least min_seconds per op.
-inline std::vector<double> MedianSeconds(const std::vector<TimedOp> &ops, double min_seconds = 0.01) {
+// Seconds per call of each op over kRepetitions rounds of at least
+// min_seconds per op: each op's median, or (minimum) its fastest round.
+inline std::vector<double> RoundSeconds(const std::vector<TimedOp> &ops, double min_seconds, bool minimum) {
   typedef std::chrono::steady_clock Clock;
   auto time = [](const TimedOp &op, long iterations) {
     auto start = Clock::now();
@@ -37,9 +37,19 @@ inline std::vector<double> MedianSeconds(const std::vector<TimedOp> &ops, double
   std::vector<double> medians;
   for (std::vector<double> &v : runs) {
     std::sort(v.begin(), v.end());
-    medians.push_back(v[kRepetitions / 2]);
+    medians.push_back(v[minimum ? 0 : kRepetitions / 2]);
   }
   return medians;
+}
+
+inline std::vector<double> MedianSeconds(const std::vector<TimedOp> &ops, double min_seconds = 0.01) {
+  return RoundSeconds(ops, min_seconds, false);
+}
+
+// For a machine shared with other work, where only the fastest round is
+// free of it.
+inline std::vector<double> MinimumSeconds(const std::vector<TimedOp> &ops, double min_seconds = 0.01) {
+  return RoundSeconds(ops, min_seconds, true);
 }
 
 inline double MedianSeconds(const TimedOp &op, double min_seconds = 0.01) {

@@ -8,7 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 variants=("as built:" "long separators from 3:-DSEP_TUNE_LONG_SEP=3" "long separators from 5:-DSEP_TUNE_LONG_SEP=5"
-  "a candidate per 16 starts:-DSEP_TUNE_CANDIDATE_EVERY=16" "a candidate per 64 starts:-DSEP_TUNE_CANDIDATE_EVERY=64"
+  "refilter from a candidate per 16 starts:-DSEP_TUNE_REFILTER_EVERY=16"
+  "refilter from a candidate per 64 starts:-DSEP_TUNE_REFILTER_EVERY=64"
+  "a filter candidate costs 1 attempt:-DSEP_TUNE_FILTER_COST=100" "a filter candidate costs 4 attempts:-DSEP_TUNE_FILTER_COST=400"
   "busy every 256 starts:-DSEP_TUNE_BUSY_EVERY=256" "busy every 1024 starts:-DSEP_TUNE_BUSY_EVERY=1024")
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$root/build/wine"
 mkdir -p build/tune

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "sepfinder_paths.h"
+#include "sepfinder_twoway.h"
 
 namespace {
 
@@ -26,12 +27,12 @@ Word LoadWord(const unsigned char *p) {
 Word ZeroBytes(Word v) { return ~(((v & WordLow7) + WordLow7) | v | WordLow7); }
 
 bool MiddleMatches(const unsigned char *at, const unsigned char *sep, int32_t len) {
-  return std::memcmp(at + 1, sep + 1, static_cast<size_t>(len - 2)) == 0;
+  return len < 3 || at[1] == sep[1];  // short separators only
 }
 
 // Tries each start whose first and last bytes both match.
 const unsigned char *FindShort(const unsigned char *text, int32_t len, const unsigned char *sep, int32_t sep_len) {
-  SEP_CHECK(sep_len >= 2 && len >= sep_len);
+  SEP_CHECK(sep_len >= 2 && sep_len <= 3 && len >= sep_len);
   const size_t starts = static_cast<size_t>(len - sep_len) + 1;
   const size_t last_offset = static_cast<size_t>(sep_len - 1);
   const unsigned char first = sep[0], last = sep[sep_len - 1];
@@ -61,27 +62,31 @@ unsigned PairHash(unsigned char a, unsigned char b) { return (static_cast<unsign
 // Smaller shifts are always safe, so very long separators just skip less.
 unsigned char Shift(int32_t shift) { return static_cast<unsigned char>(shift > 255 ? 255 : shift); }
 
-const unsigned char *FindLong(const SepFinder &finder, const unsigned char *text, int32_t len) {
-  const int32_t m = finder.len;
-  SEP_CHECK(m >= LongSep && len >= m);
-  const unsigned char *sep = finder.bytes;
-  const unsigned char *last = text + (len - m);
-  const unsigned stride = finder.stride;
-  for (const unsigned char *p = text;;) {
-    // The common case, a last pair that occurs nowhere in the separator,
-    // has a fixed stride, so the processor runs ahead of the table loads.
-    unsigned shift;
-    while ((shift = finder.shift[PairHash(p[m - 2], p[m - 1])]) == stride) {
-      p += stride;
-      if (p > last) return nullptr;
-    }
-    if (shift == 0) {
-      if (p[0] == sep[0] && std::memcmp(p + 1, sep + 1, static_cast<size_t>(m - 1)) == 0) return p;
-      shift = finder.final_shift;
-    }
-    p += shift;
-    if (p > last) return nullptr;
+// The skip as Two-Way's filter, the portable path's only one.
+class SkipFilter {
+ public:
+  SkipFilter(const SepFinder &finder, const unsigned char *text) : finder_(finder), text_(text) {}
+
+  int32_t Next(int32_t from, int32_t limit) const {
+    const int32_t at = SkipToCandidate(finder_, text_, limit, from);
+    return at >= 0 ? at : limit + 1;
   }
+  // A start between a candidate and this far on would need the candidate's
+  // last pair earlier in the separator than it occurs.
+  int32_t Floor() const { return finder_.final_shift; }
+  static uint64_t Clock() { return 0; }
+  static bool Refilter() { return false; }
+  static void Rearm() {}
+
+ private:
+  const SepFinder &finder_;
+  const unsigned char *text_;
+};
+
+const unsigned char *FindLong(const SepFinder &finder, const unsigned char *text, int32_t len) {
+  SEP_CHECK(finder.len >= LongSep && len >= finder.len);
+  SkipFilter skip(finder, text);
+  return TwoWaySearch(finder, text, len, skip);
 }
 
 // How common each byte is in the texts people split, ranked from our
@@ -119,9 +124,55 @@ void PrepareSkips(SepFinder *finder) {
   finder->stride = Shift(len - 1);
   std::memset(finder->shift, finder->stride, sizeof finder->shift);
   for (int32_t j = 1; j < len - 1; ++j) finder->shift[PairHash(sep[j - 1], sep[j])] = Shift(len - 1 - j);
-  unsigned last_pair = PairHash(sep[len - 2], sep[len - 1]);
+  const unsigned last_pair = PairHash(sep[len - 2], sep[len - 1]);
   finder->final_shift = finder->shift[last_pair];
   finder->shift[last_pair] = 0;
+}
+
+// The start, less one, of the separator's lexicographically greatest
+// suffix under one order of the bytes (reversed: the other), and that
+// suffix's period.
+int32_t GreatestSuffix(const unsigned char *x, int32_t m, bool reversed, int32_t *period) {
+  int32_t at = -1, j = 0, k = 1, p = 1;
+  while (j + k < m) {
+    const unsigned char next = x[j + k], kept = x[at + k];
+    if (reversed ? next > kept : next < kept) {
+      j += k;  // the suffix at `at` stays greater; its period grows to here
+      k = 1;
+      p = j - at;
+    } else if (next == kept) {
+      if (k != p) {
+        ++k;
+      } else {
+        j += p;
+        k = 1;
+      }
+    } else {
+      at = j;  // a greater suffix starts after j
+      j = at + 1;
+      k = p = 1;
+    }
+  }
+  *period = p;
+  return at;
+}
+
+// Two-Way's critical factorisation: of the two greatest suffixes, the
+// later one starts the right part. If the left part repeats at the right
+// part's period, so does the whole separator; otherwise any shift past
+// the longer part is safe.
+void Factorise(SepFinder *finder) {
+  const unsigned char *x = finder->bytes;
+  const int32_t m = finder->len;
+  int32_t p, q;
+  const int32_t less = GreatestSuffix(x, m, false, &p), greater = GreatestSuffix(x, m, true, &q);
+  finder->critical = (less > greater ? less : greater) + 1;
+  finder->period = less > greater ? p : q;
+  const int32_t c = finder->critical;
+  SEP_CHECK(c >= 0 && c < m && finder->period + c <= m);
+  finder->periodic = true;
+  for (int32_t i = 0; i < c; ++i) finder->periodic = finder->periodic && x[i] == x[i + finder->period];
+  if (!finder->periodic) finder->period = (c > m - c ? c : m - c) + 1;
 }
 
 }  // namespace
@@ -133,10 +184,26 @@ void SepCheckFailed(const char *what, const char *file, int line) {
 }
 #endif
 
+int32_t SkipToCandidate(const SepFinder &finder, const unsigned char *text, int32_t last, int32_t from) {
+  const int32_t m = finder.len, stride = finder.stride;
+  SEP_CHECK(m >= LongSep && from >= 0);
+  for (int32_t p = from; p <= last;) {
+    // The common case, a last pair that occurs nowhere in the separator,
+    // has a fixed stride, so the processor runs ahead of the table loads.
+    unsigned shift;
+    while ((shift = finder.shift[PairHash(text[p + m - 2], text[p + m - 1])]) == static_cast<unsigned>(stride)) {
+      p += stride;
+      if (p > last) return -1;
+    }
+    if (shift == 0) return p;
+    p += static_cast<int32_t>(shift);
+  }
+  return -1;
+}
+
 const unsigned char *FindSepPortable(const SepFinder &finder, const unsigned char *text, int32_t len) {
   const int32_t m = finder.len;
   SEP_CHECK(len >= 0);
-  // The SSE2 path may hand over fewer bytes than the separator.
   if (m > len) return nullptr;
   if (m == 1) return static_cast<const unsigned char *>(std::memchr(text, finder.bytes[0], static_cast<size_t>(len)));
   if (m < LongSep) return FindShort(text, len, finder.bytes, m);
@@ -150,6 +217,7 @@ void PrepareSepOn(SepFinder *finder, const unsigned char *sep, int32_t len, SepP
   finder->len = len;
   finder->path = path;
   ChooseFilterBytes(finder);
+  if (len >= 2) Factorise(finder);
   if (len >= LongSep) PrepareSkips(finder);
 }
 

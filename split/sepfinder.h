@@ -13,8 +13,9 @@
 // two and three, a skip on a hash of each window's last two bytes from
 // LongSep on. Sse2: sixteen starts at a time, filtered on the
 // separator's two rarest bytes; when the filter passes too many candidates,
-// once more on the rarest byte and an end of the separator, then the
-// portable search.
+// on the rarest byte and an end of the separator. From two bytes on, both
+// verify each candidate with Two-Way, and rest a filter that stops paying
+// for a stretch of the text, then try it again.
 enum class SepPath : unsigned char { Portable, Sse2 };
 
 // From this length the portable path skips on pairs rather than testing a
@@ -31,8 +32,13 @@ struct SepFinder {
   int32_t len;
   SepPath path;
   int32_t rare_first, rare_second;  // offsets of the filter bytes: the rarest, then the next rarest
+  // Two-Way's critical factorisation: the right part begins at critical;
+  // period is the shift once it has matched, the separator's period when
+  // periodic (then what matched of it is remembered).
+  int32_t critical, period;
+  bool periodic;
   unsigned char stride;       // the skip for a pair the separator lacks
-  unsigned char final_shift;  // the skip after a candidate that failed
+  unsigned char final_shift;  // the skip from a candidate of the skip table
   unsigned char shift[SepHashSize];  // 0 marks a candidate
 };
 

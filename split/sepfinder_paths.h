@@ -14,8 +14,12 @@
 #define SEP_CHECK(cond) ((void)sizeof(cond))  // unevaluated: no code, and no unused names
 #endif
 
-// The portable search, which the SSE2 one falls back on.
+// The portable search.
 const unsigned char *FindSepPortable(const SepFinder &finder, const unsigned char *text, int32_t len);
+// The portable skip from start `from` on: the first start up to last whose
+// window ends in the separator's last pair, or -1. finder.len >= LongSep,
+// and last is at most the text's last start.
+int32_t SkipToCandidate(const SepFinder &finder, const unsigned char *text, int32_t last, int32_t from);
 
 // Provided by the build's SIMD file: whether this processor runs the SSE2
 // path, and that path. len >= finder.len.

@@ -8,16 +8,16 @@
 // includes no header with inline functions of its own for that reason: an
 // SSE2 copy of one could be the copy the linker keeps.
 #include <emmintrin.h>
+#if defined(_MSC_VER)
+#include <intrin.h>
+#else
+#include <x86intrin.h>
+#endif
 
 #include "sepfinder_paths.h"
+#include "sepfinder_twoway.h"
 
 namespace {
-
-bool Matches(const unsigned char *at, const unsigned char *sep, int32_t len) {
-  for (int32_t i = 0; i < len; ++i)
-    if (at[i] != sep[i]) return false;
-  return true;
-}
 
 unsigned LowestBit(unsigned mask) {  // mask != 0
 #if defined(_MSC_VER)
@@ -78,23 +78,16 @@ const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned c
   return mask != 0 ? p + LowestBit(mask) : nullptr;
 }
 
-// The tuning numbers, each with its reason in bench/tuning.md, where
-// bench/tune.sh writes what moving each either way costs (it builds with
+// The tuning number, with its reason in bench/tuning.md, where
+// bench/tune.sh writes what moving it either way costs (it builds with
 // -DSEP_TUNE_...=n).
-#ifndef SEP_TUNE_CANDIDATE_EVERY
-#define SEP_TUNE_CANDIDATE_EVERY 32
-#endif
 #ifndef SEP_TUNE_BUSY_EVERY
 #define SEP_TUNE_BUSY_EVERY 512
 #endif
 
-// Candidates the filter may pass before the search gives the rest of the
-// text to the skip search: a few to begin with, then one per 32 starts.
-int32_t CandidateBudget(int32_t start) { return 16 + start / SEP_TUNE_CANDIDATE_EVERY; }
-
-// Steps of 64 starts in which the rarest byte may occur before the search
-// tests both filter bytes in every step: about one in eight.
-int32_t BusyBudget(int32_t start) { return 8 + start / SEP_TUNE_BUSY_EVERY; }
+// Steps of 64 starts in which the rarest byte may occur, since a scan
+// began, before it tests both filter bytes in every step: about one in eight.
+int32_t BusyBudget(int32_t scanned) { return 8 + scanned / SEP_TUNE_BUSY_EVERY; }
 
 // Starts at..at+15 whose two filter bytes match, 0xFF in each such byte,
 // when at + first is 16-byte aligned.
@@ -110,111 +103,144 @@ inline unsigned Candidates(const unsigned char *at, int32_t first, int32_t secon
 }
 
 // A text that floods the filter agrees with the separator on both filter
-// bytes at most starts. Before the skip search takes the rest, one more
-// pass filters on the rarest byte and an end of the separator that the
-// pair left out; false when both ends are in the pair already.
+// bytes at most starts. The filter then moves to the rarest byte and an
+// end of the separator that the pair left out; false when both ends are
+// in the pair already.
 bool OtherEnd(int32_t m, int32_t first, int32_t second, int32_t *end) {
   *end = first != m - 1 && second != m - 1 ? m - 1 : 0;
   return *end != first && *end != second;
 }
 
-const unsigned char *FindFiltered(const SepFinder &finder, const unsigned char *text, int32_t len, int32_t first,
-                                  int32_t second, bool may_refilter) {
-  const unsigned char *const sep = finder.bytes;
-  const int32_t m = finder.len, last = len - m;  // the last start
-  const __m128i a = _mm_set1_epi8(static_cast<char>(sep[first])), b = _mm_set1_epi8(static_cast<char>(sep[second]));
-  const Text t{text, text + len};
-  SEP_CHECK(m >= 2 && m <= len && first >= 0 && first < m && second >= 0 && second < m);
-  int32_t checked = 0;
-  int32_t s = 0;
-  // Tries the candidates among starts s..s+15 in order; false, with
-  // *found set, when the search is over.
-  auto verify = [&](unsigned mask, const unsigned char **found) {
-    for (; mask != 0; mask &= mask - 1) {
-      const int32_t at = s + static_cast<int32_t>(LowestBit(mask));
-      if (Matches(text + at, sep, m)) {
-        *found = text + at;
-        return false;
-      }
-      if (++checked > CandidateBudget(s)) {
-        // Handed over from the next start, which may be past the last.
-        SEP_CHECK(at >= 0 && at <= last);
-        const unsigned char *rest = text + at + 1;
-        const int32_t rest_len = len - at - 1;
-        int32_t end = 0;
-        if (may_refilter && rest_len >= m && OtherEnd(m, first, second, &end))
-          *found = FindFiltered(finder, rest, rest_len, first, end, false);
-        else
-          *found = FindSepPortable(finder, rest, rest_len);
-        return false;
-      }
+int32_t ScanPair(const unsigned char *text, Text t, int32_t last, const unsigned char *sep, int32_t first, int32_t second,
+                 int32_t s, int32_t *kept_base, unsigned *kept_mask);
+
+// Two-Way's filter on the SSE2 path: sixteen starts at a time, keeping the
+// last block's candidates, so that a flood costs one pair of loads per
+// sixteen starts. Vectors are made afresh in each scan rather than kept
+// here, on a stack the host may align to only four bytes.
+class PairFilter {
+ public:
+  PairFilter(const SepFinder &finder, const unsigned char *text, int32_t len)
+      : sep_(finder.bytes), text_(text), t_{text, text + len}, last_(len - finder.len), m_(finder.len),
+        first_(finder.rare_first), second_(finder.rare_second), primary_(finder.rare_second) {
+    SEP_CHECK(m_ >= 2 && m_ <= len && first_ >= 0 && first_ < m_ && second_ >= 0 && second_ < m_ &&
+              first_ != second_);
+  }
+
+  // Fast enough to look past limit.
+  int32_t Next(int32_t from, int32_t /*limit*/) {
+    SEP_CHECK(from >= base_);  // Two-Way only moves on
+    if (from <= kept_last_) {
+      const unsigned left = mask_ & (~0u << (from - base_));
+      if (left != 0) return base_ + static_cast<int32_t>(LowestBit(left));
+      from = kept_last_ + 1;
     }
+    return Scan(from);
+  }
+
+  // The pair, then the rarest byte and the end the pair left out.
+  bool Refilter() {
+    int32_t end;
+    if (second_ != primary_ || !OtherEnd(m_, first_, primary_, &end)) return false;
+    second_ = end;
+    kept_last_ = -1;
     return true;
+  }
+
+  static int32_t Floor() { return 1; }
+  // Every processor with SSE2 counts ticks.
+  static uint64_t Clock() { return __rdtsc(); }
+
+  void Rearm() {
+    second_ = primary_;
+    kept_last_ = -1;
+  }
+
+ private:
+  int32_t Scan(int32_t s) {
+    int32_t base = -1;
+    const int32_t at = ScanPair(text_, t_, last_, sep_, first_, second_, s, &base, &mask_);
+    if (base >= 0) base_ = base, kept_last_ = base + 15;
+    return at;
+  }
+
+  const unsigned char *sep_, *text_;
+  Text t_;
+  int32_t last_, m_, first_, second_, primary_;
+  int32_t base_ = 0, kept_last_ = -1;  // the kept block, none while kept_last_ < base_
+  unsigned mask_ = 0;
+};
+
+// The filter's scan from start s, on its own arguments, which keep the
+// loops' values in registers on 32-bit x86: the first candidate, or -1;
+// the block of sixteen starts it lies in goes to *base and *mask.
+int32_t ScanPair(const unsigned char *const text, const Text t, const int32_t last, const unsigned char *const sep,
+                 const int32_t first, const int32_t second, int32_t s, int32_t *kept_base, unsigned *kept_mask) {
+  if (s > last) return -1;
+  auto keep = [&](int32_t base, unsigned mask) {
+    SEP_CHECK(base >= 0 && base + 15 <= last);
+    *kept_base = base;
+    *kept_mask = mask;
+    return mask != 0 ? base + static_cast<int32_t>(LowestBit(mask)) : -1;
   };
-  // One start, without SIMD.
-  auto matches_at = [&](int32_t at) {
-    return text[at + first] == sep[first] && text[at + second] == sep[second] && Matches(text + at, sep, m);
-  };
-  const unsigned char *found = nullptr;
-  // One by one up to the start whose rarest byte is 16-byte aligned.
-  const int32_t head = static_cast<int32_t>((16 - (reinterpret_cast<uintptr_t>(text + first) & 15)) & 15);
-  for (; s < head && s <= last; ++s)
-    if (matches_at(s)) return text + s;
-  // Four blocks a step. The rarest byte's loads are aligned and come first;
-  // the other byte is looked at only in steps where the rarest occurs, until
-  // it occurs in most steps: then both bytes are tested before the branch.
-  int32_t busy = 0;
-  for (; s <= last - 63 && busy <= BusyBudget(s); ) {
+  const __m128i a = _mm_set1_epi8(static_cast<char>(sep[first])), b = _mm_set1_epi8(static_cast<char>(sep[second]));
+  if (last - s < 15) {
+    if (last < 15) {  // fewer than sixteen starts in all: one by one
+      for (; s <= last; ++s)
+        if (text[s + first] == sep[first] && text[s + second] == sep[second]) return s;
+      return -1;
+    }
+    // The last sixteen starts, overlapping; those before s were searched.
+    const int32_t base = last - 15;
+    return keep(base, Candidates(text + base, first, second, a, b, t) & (~0u << (s - base)));
+  }
+  if (unsigned mask = Candidates(text + s, first, second, a, b, t)) return keep(s, mask);
+  // Then from the start whose rarest byte is 16-byte aligned, four blocks a
+  // step. The rarest byte's loads are aligned and come first; the other
+  // byte is looked at only in steps where the rarest occurs, until it
+  // occurs in most steps of this scan: then both are tested before the branch.
+  s += 16 - static_cast<int32_t>(reinterpret_cast<uintptr_t>(text + s + first) & 15);
+  const int32_t begun = s;
+  for (int32_t busy = 0; s <= last - 63; s += 64) {
     const unsigned char *p = text + s;
     __m128i r0 = _mm_cmpeq_epi8(LoadAligned(p + first, t), a), r1 = _mm_cmpeq_epi8(LoadAligned(p + first + 16, t), a);
     __m128i r2 = _mm_cmpeq_epi8(LoadAligned(p + first + 32, t), a),
             r3 = _mm_cmpeq_epi8(LoadAligned(p + first + 48, t), a);
-    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(r0, r1), _mm_or_si128(r2, r3))) == 0) {
-      s += 64;
-      continue;
-    }
-    ++busy;
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(r0, r1), _mm_or_si128(r2, r3))) == 0) continue;
     const __m128i blocks[4] = {r0, r1, r2, r3};
-    for (int i = 0; i < 4; ++i, s += 16) {
+    for (int i = 0; i < 4; ++i) {
       __m128i both = _mm_and_si128(blocks[i], _mm_cmpeq_epi8(Load(p + 16 * i + second, t), b));
-      if (!verify(static_cast<unsigned>(_mm_movemask_epi8(both)), &found)) return found;
+      if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both))) return keep(s + 16 * i, mask);
+    }
+    // Counted only here, so that the steps without the rarest byte stay short.
+    if (++busy > BusyBudget(s - begun)) {
+      s += 64;
+      break;
     }
   }
-  while (s <= last - 63) {
+  for (; s <= last - 63; s += 64) {
     const unsigned char *p = text + s;
     __m128i c0 = AlignedCandidateBytes(p, first, second, a, b, t),
             c1 = AlignedCandidateBytes(p + 16, first, second, a, b, t);
     __m128i c2 = AlignedCandidateBytes(p + 32, first, second, a, b, t),
             c3 = AlignedCandidateBytes(p + 48, first, second, a, b, t);
-    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(c0, c1), _mm_or_si128(c2, c3))) == 0) {
-      s += 64;
-      continue;
-    }
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(c0, c1), _mm_or_si128(c2, c3))) == 0) continue;
     const __m128i blocks[4] = {c0, c1, c2, c3};
-    for (int i = 0; i < 4; ++i, s += 16)
-      if (!verify(static_cast<unsigned>(_mm_movemask_epi8(blocks[i])), &found)) return found;
+    for (int i = 0; i < 4; ++i)
+      if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(blocks[i]))) return keep(s + 16 * i, mask);
   }
   for (; s <= last - 15; s += 16)
-    if (!verify(Candidates(text + s, first, second, a, b, t), &found)) return found;
-  if (s > last) return nullptr;
-  if (last >= 15) {
-    // The last sixteen starts, overlapping; those before s were searched.
-    const int32_t base = last - 15;
-    SEP_CHECK(s - base > 0 && s - base < 16);
-    for (unsigned mask = Candidates(text + base, first, second, a, b, t) >> (s - base); mask != 0; mask &= mask - 1) {
-      const int32_t at = s + static_cast<int32_t>(LowestBit(mask));
-      if (Matches(text + at, sep, m)) return text + at;
-    }
-    return nullptr;
-  }
-  for (; s <= last; ++s)
-    if (matches_at(s)) return text + s;
-  return nullptr;
+    if (unsigned mask = Candidates(text + s, first, second, a, b, t)) return keep(s, mask);
+  if (s > last) return -1;
+  const int32_t base = last - 15;
+  SEP_CHECK(s - base > 0 && s - base < 16);
+  return keep(base, Candidates(text + base, first, second, a, b, t) & (~0u << (s - base)));
 }
 
 }  // namespace
 
 const unsigned char *FindSepSse2(const SepFinder &finder, const unsigned char *text, int32_t len) {
   if (finder.len == 1) return FindByte(text, len, finder.bytes[0]);
-  return FindFiltered(finder, text, len, finder.rare_first, finder.rare_second, true);
+  PairFilter filter(finder, text, len);
+  return TwoWaySearch(finder, text, len, filter);
 }

@@ -288,9 +288,126 @@ TEST(FindSep, MatchesThePlainScanOnLongAndAdversarialInputs) {
   }
 }
 
+// The adversarial benchmark's worst texts (bench/adversarial.cpp), shorter:
+// long enough that a flood makes the filter rest and re-arm several times
+// over. Each is searched as made, with its match at the end, and with the
+// match moved to a spread of places and to none.
+struct Adversary {
+  std::string name, text, sep;
+};
+
+std::string Tiled(const std::string &tile, size_t size) {
+  std::string s;
+  while (s.size() < size) s += tile;
+  s.resize(size);
+  return s;
+}
+
+std::string Digits(size_t m) {
+  std::string s;
+  for (size_t i = 0; i < m; ++i) s += static_cast<char>('0' + i % 10);
+  return s;
+}
+
+std::vector<Adversary> Adversaries(size_t m, size_t size) {
+  std::vector<Adversary> out;
+  uint64_t state = 7;
+  auto random = [&](const std::string &alphabet, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      s += alphabet[static_cast<size_t>((state >> 33) % alphabet.size())];
+    }
+    return s;
+  };
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+  // A burst of near misses, then letters or a rest on which the skip steps
+  // one byte at a time: once 280 times a read pass, the rest of the text
+  // searched at the portable path's speed.
+  std::string burst_sep = Digits(m);
+  if (m >= 4) burst_sep[m - 3] = burst_sep[m - 2] = 'e';
+  std::string miss = burst_sep;
+  miss[m - 1] = '#';
+  for (size_t at : {size_t{0}, size / 3}) {
+    std::string head = random(letters, at) + Tiled(miss, 4096);
+    out.push_back({"burst, then letters", head + random(letters, size - head.size()), burst_sep});
+    out.push_back({"burst, then skip-1", head + std::string(size - head.size(), 'e'), burst_sep});
+  }
+  // Near-miss tiles with the wrong byte at each place.
+  std::string letter(m, 'a');
+  letter[m / 2] = 'b';
+  for (const std::string &sep : {letter, Digits(m)}) {
+    for (size_t w = 0; w < m; ++w) {
+      std::string tile = sep;
+      tile[w] = sep[w] == 'a' ? 'b' : sep[w] == 'b' ? 'a' : '#';
+      out.push_back({"tiles, wrong at " + std::to_string(w), Tiled(tile, size), sep});
+    }
+  }
+  // The filter pair passing every k-th start.
+  for (size_t k : {2u, 3u, 4u, 8u}) out.push_back({"pair every " + std::to_string(k), Tiled(std::string(k - 1, 'a') + "b", size), letter});
+  // Periodic separators on periodic texts.
+  out.push_back({"(ab)* on (aba)*", Tiled("aba", size), Tiled("ab", m)});
+  for (const std::string u : {"a", "ab", "aab", "abcd"}) {
+    std::string sep = Tiled(u, m);
+    sep[m - 1] = u.size() == 1 ? 'b' : u[0] != sep[m - 1] ? u[0] : u[u.find_first_not_of(sep[m - 1])];
+    out.push_back({"(" + u + ")*, last byte off", Tiled(u, size), sep});
+  }
+  // Small alphabets, and bytes the rank table calls equally rare.
+  for (const std::string &alphabet : {std::string("ab"), std::string("acgt"), std::string("0123456789"),
+                                      std::string("\x80\x81"), std::string("\x00\x80\xFF\x01", 4)})
+    out.push_back({"random over " + std::to_string(alphabet.size()) + " bytes", random(alphabet, size), random(alphabet, m)});
+  return out;
+}
+
+TEST(FindSep, MatchesThePlainScanOnTheAdversarialBenchmarksTexts) {
+  for (SepPath path : Paths()) {
+    long texts = 0;
+    for (size_t m = 1; m <= 23; ++m) {
+      for (const Adversary &a : Adversaries(m, 20000)) {
+        const size_t len = a.text.size();
+        std::vector<long> places{-2, -1, 0, static_cast<long>(len - m)};
+        for (long at = 4000; at + static_cast<long>(m) <= static_cast<long>(len); at += 1999) places.push_back(at);
+        for (long at : places) {
+          std::string text = a.text;
+          if (at >= 0) text.replace(static_cast<size_t>(at), m, a.sep);
+          if (at == -2) text.replace(len - m, m, a.sep);  // as the benchmark makes it
+          ASSERT_EQ(Search(text, a.sep, path), PlainScan(text, a.sep))
+              << PathName(path) << ", " << a.name << ", separator of " << m << ", placed at " << at;
+          ++texts;
+        }
+      }
+    }
+    std::printf("%s path: %ld adversarial texts of 20000 bytes\n", PathName(path), texts);
+  }
+}
+
+// Near-miss tiles that keep a filter busy but paying, so that the first
+// filter rests and is tried again at places the search works out for
+// itself: the match at every start of the first few thousand finds where
+// a rest ends or begins, whichever it is.
+TEST(FindSep, FindsTheMatchWhereverTheFilterRestsOrIsTriedAgain) {
+  for (SepPath path : Paths()) {
+    for (size_t m : {4u, 8u, 16u, 23u}) {
+      const std::string sep = Digits(m);
+      for (size_t wrong : {size_t{0}, m / 2}) {
+        std::string tile = sep;
+        tile[wrong] = '#';
+        const std::string filler = Tiled(tile, 3000);
+        for (size_t at = 0; at + m <= filler.size(); ++at) {
+          std::string text = filler;
+          text.replace(at, m, sep);
+          const size_t want = text.find(sep);
+          ASSERT_EQ(Search(text, sep, path), static_cast<long>(want))
+              << PathName(path) << ", separator of " << m << ", wrong byte " << wrong << ", match at " << at;
+        }
+      }
+    }
+  }
+}
+
 // Near misses on the very bytes the SSE2 filter looks at, chosen here:
-// every start passes it, so the search must filter again or hand the rest
-// to the skip search, and still find the match at the end.
+// every start passes it, so the search must filter again or rest the
+// filter, and still find the match at the end.
 TEST(FindSep, FilterFloodHandsOverAndStillFindsTheMatch) {
   if (!SepPathAvailable(SepPath::Sse2)) GTEST_SKIP() << "no SSE2 path on this processor";
   struct Flood {
