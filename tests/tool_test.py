@@ -170,9 +170,12 @@ def main():
             half = os.path.join(tmp, "half-gib.txt")  # sparse too
             with open(half, "wb") as f:
                 f.truncate(2 ** 29)
-            # Half a GiB reads, but the host's copies would not fit.
-            expect(["--text-file", half, ",", "1"], 2, "", PREFIX + "TEXT: 536870912 bytes, more than the simulated"
-                   " host can hold in this process's memory\n")
+            # Half a GiB may read or not, as the address space lies; either
+            # way the host's copies would not fit, and one line says so.
+            expect(["--text-file", half, ",", "1"], 2, "",
+                   re.compile(re.escape(PREFIX) + "(TEXT: 536870912 bytes, more than the simulated host can hold in "
+                              "this process's memory|--text-file \"%s\": more bytes than this process can hold in "
+                              "memory)\n" % re.escape(half)))
             for args, stdin in [(["--text-file", "/dev/zero", ","], None), (["-", ","], "/dev/zero")]:
                 env = dict(os.environ, WINEDEBUG="-all")
                 with open(stdin or os.devnull, "rb") as source:
