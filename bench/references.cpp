@@ -3,7 +3,6 @@
 
 #include <emmintrin.h>
 
-#include <cstring>
 
 #include "sepfinder.h"
 
@@ -17,42 +16,13 @@ struct Factorisation {
   bool periodic;  // the whole separator has period per: remember what matched
 };
 
-// The start, less one, of the separator's maximal suffix under one order
-// of the bytes (reversed: the other order), and that suffix's period.
-long MaxSuffix(const unsigned char *x, long m, bool reversed, long *period) {
-  long ms = -1, j = 0, k = 1, p = 1;
-  while (j + k < m) {
-    const unsigned char a = x[j + k], b = x[ms + k];
-    if (reversed ? a > b : a < b) {
-      j += k;
-      k = 1;
-      p = j - ms;
-    } else if (a == b) {
-      if (k != p) {
-        ++k;
-      } else {
-        j += p;
-        k = 1;
-      }
-    } else {
-      ms = j;
-      j = ms + 1;
-      k = p = 1;
-    }
-  }
-  *period = p;
-  return ms;
-}
-
+// The library's own factorisation, so that the reference differs from the
+// search in how it scans, not in where it splits.
 Factorisation Factorise(const unsigned char *x, long m) {
-  long p, q;
-  const long i = MaxSuffix(x, m, false, &p), j = MaxSuffix(x, m, true, &q);
-  Factorisation f{i > j ? i : j, i > j ? p : q, true};
-  if (std::memcmp(x, x + f.per, static_cast<size_t>(f.ell + 1)) != 0) {
-    f.periodic = false;
-    f.per = (f.ell + 1 > m - f.ell - 1 ? f.ell + 1 : m - f.ell - 1) + 1;
-  }
-  return f;
+  if (m == 1) return {-1, 1, true};
+  SepFinder finder;
+  PrepareSepOn(&finder, x, static_cast<int32_t>(m), SepPath::Portable);
+  return {finder.critical - 1, finder.period, finder.periodic};
 }
 
 // Two-Way from start j on; next(j) gives the first start from j that is

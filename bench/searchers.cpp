@@ -35,7 +35,7 @@ void *NoPreparation(const std::string &) { return nullptr; }
 void NothingToRelease(void *) {}
 
 long OursBest(void *, const std::string &text, const std::string &sep) {
-  return Ours(text, sep, SepPathAvailable(SepPath::Sse2) ? SepPath::Sse2 : SepPath::Portable);
+  return Ours(text, sep, FastestSepPath());
 }
 
 long OursPortable(void *, const std::string &text, const std::string &sep) {

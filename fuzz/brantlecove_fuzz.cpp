@@ -137,16 +137,18 @@ const char *ResultName(SimResult r) {
 void CheckSearchPaths(const std::string &text, const std::string &sep) {
   if (sep.empty() || sep.size() > 64) return;
   std::vector<unsigned char> t(text.begin(), text.end()), s(sep.begin(), sep.end());
-  for (SepPath path : {SepPath::Portable, SepPath::Sse2}) {
-    if (!SepPathAvailable(path)) continue;
+  int count;
+  const SepPathInfo *paths = SepPaths(&count);
+  for (const SepPathInfo *path = paths; path < paths + count; ++path) {
+    if (!path->available()) continue;
     SepFinder finder;
-    PrepareSepOn(&finder, s.data(), static_cast<int32_t>(s.size()), path);
+    PrepareSepOn(&finder, s.data(), static_cast<int32_t>(s.size()), path->path);
     for (size_t from = 0; from <= t.size() && from < 4; ++from) {
       size_t want = text.find(sep, from);
       const unsigned char *got = FindSep(finder, t.data() + from, static_cast<int32_t>(t.size() - from));
       if ((got == nullptr ? std::string::npos : static_cast<size_t>(got - t.data())) != want) {
         std::fprintf(stderr, "divergence: the %s search from %zu\n  text \"%s\"\n  separator \"%s\"\n",
-                     path == SepPath::Sse2 ? "SSE2" : "portable", from, SimEscape(text).c_str(), SimEscape(sep).c_str());
+                     path->name, from, SimEscape(text).c_str(), SimEscape(sep).c_str());
         std::abort();
       }
     }

@@ -210,7 +210,42 @@ const unsigned char *FindSepPortable(const SepFinder &finder, const unsigned cha
   return FindLong(finder, text, len);
 }
 
-bool SepPathAvailable(SepPath path) { return path == SepPath::Portable || CpuHasSse2(); }
+namespace {
+
+bool Everywhere() { return true; }
+
+constexpr SepPathInfo kSepPaths[] = {
+    {SepPath::Portable, "Portable", Everywhere, FindSepPortable},
+    {SepPath::Sse2, "Sse2", CpuHasSse2, FindSepSse2},
+};
+constexpr int kSepPathCount = static_cast<int>(sizeof kSepPaths / sizeof kSepPaths[0]);
+
+constexpr bool RowsAtTheirIndex() {
+  for (int i = 0; i < kSepPathCount; ++i)
+    if (static_cast<int>(kSepPaths[i].path) != i) return false;
+  return true;
+}
+static_assert(RowsAtTheirIndex(), "each row of kSepPaths stands at its SepPath's index");
+
+}  // namespace
+
+const SepPathInfo *SepPaths(int *count) {
+  *count = kSepPathCount;
+  return kSepPaths;
+}
+
+const SepPathInfo &SepPathOf(SepPath path) {
+  SEP_CHECK(static_cast<int>(path) < kSepPathCount);
+  return kSepPaths[static_cast<int>(path)];
+}
+
+bool SepPathAvailable(SepPath path) { return SepPathOf(path).available(); }
+
+SepPath FastestSepPath() {
+  for (int i = kSepPathCount - 1; i > 0; --i)
+    if (kSepPaths[i].available()) return kSepPaths[i].path;
+  return kSepPaths[0].path;
+}
 
 void PrepareSepOn(SepFinder *finder, const unsigned char *sep, int32_t len, SepPath path) {
   finder->bytes = sep;
@@ -222,10 +257,10 @@ void PrepareSepOn(SepFinder *finder, const unsigned char *sep, int32_t len, SepP
 }
 
 void PrepareSep(SepFinder *finder, const unsigned char *sep, int32_t len) {
-  PrepareSepOn(finder, sep, len, CpuHasSse2() ? SepPath::Sse2 : SepPath::Portable);
+  PrepareSepOn(finder, sep, len, FastestSepPath());
 }
 
 const unsigned char *FindSep(const SepFinder &finder, const unsigned char *text, int32_t len) {
   if (finder.len > len) return nullptr;
-  return finder.path == SepPath::Sse2 ? FindSepSse2(finder, text, len) : FindSepPortable(finder, text, len);
+  return SepPathOf(finder.path).find(finder, text, len);
 }

@@ -18,6 +18,22 @@
 // for a stretch of the text, then try it again.
 enum class SepPath : unsigned char { Portable, Sse2 };
 
+struct SepFinder;
+typedef const unsigned char *(*SepFindFn)(const SepFinder &finder, const unsigned char *text, int32_t len);
+
+// The one list of search paths (kSepPaths in sepfinder.cpp), slowest first,
+// each row at its SepPath's index: its name, whether this processor runs
+// it, and its search. A new path is a file, a row there and its CMake line.
+struct SepPathInfo {
+  SepPath path;
+  const char *name;
+  bool (*available)();
+  SepFindFn find;
+};
+// Every path, and how many there are.
+const SepPathInfo *SepPaths(int *count);
+const SepPathInfo &SepPathOf(SepPath path);
+
 // From this length the portable path skips on pairs rather than testing a
 // word of starts at a time. bench/tune.sh measures it again (building with
 // -DSEP_TUNE_LONG_SEP=n); bench/tuning.md has the figures.
@@ -47,6 +63,8 @@ void PrepareSep(SepFinder *finder, const unsigned char *sep, int32_t len);
 // A chosen path, for tests and benchmarks; it must be available.
 void PrepareSepOn(SepFinder *finder, const unsigned char *sep, int32_t len, SepPath path);
 bool SepPathAvailable(SepPath path);
+// The fastest path this processor runs, the one PrepareSep takes.
+SepPath FastestSepPath();
 
 // The leftmost occurrence of the separator among the len bytes at text, or null.
 const unsigned char *FindSep(const SepFinder &finder, const unsigned char *text, int32_t len);

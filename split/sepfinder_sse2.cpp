@@ -19,6 +19,10 @@
 
 namespace {
 
+// One SSE2 vector: the bytes, and so the starts, it compares at once. The
+// main loops take kBlocksPerStep vectors a step.
+enum { kWidth = 16, kBlocksPerStep = 4, kStep = kWidth * kBlocksPerStep };
+
 unsigned LowestBit(unsigned mask) {  // mask != 0
 #if defined(_MSC_VER)
   unsigned long at;
@@ -35,12 +39,12 @@ struct Text {
 };
 
 inline __m128i Load(const unsigned char *p, Text t) {
-  SEP_CHECK(p >= t.begin && t.end - p >= 16);
+  SEP_CHECK(p >= t.begin && t.end - p >= kWidth);
   return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
 }
 
 inline __m128i LoadAligned(const unsigned char *p, Text t) {
-  SEP_CHECK(p >= t.begin && t.end - p >= 16 && (reinterpret_cast<uintptr_t>(p) & 15) == 0);
+  SEP_CHECK(p >= t.begin && t.end - p >= kWidth && (reinterpret_cast<uintptr_t>(p) & (kWidth - 1)) == 0);
   return _mm_load_si128(reinterpret_cast<const __m128i *>(p));
 }
 
@@ -49,7 +53,7 @@ inline unsigned Equal(__m128i block, __m128i needle) {
 }
 
 const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned char byte) {
-  if (len < 16) {
+  if (len < kWidth) {
     for (int32_t i = 0; i < len; ++i)
       if (text[i] == byte) return text + i;
     return nullptr;
@@ -59,22 +63,23 @@ const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned c
   const Text t{text, end};
   if (unsigned mask = Equal(Load(text, t), needle)) return text + LowestBit(mask);
   // From the first 16-byte boundary after the start, aligned, four blocks a step.
-  const unsigned char *p = text + (16 - (reinterpret_cast<uintptr_t>(text) & 15));
-  for (; end - p >= 64; p += 64) {
-    __m128i a = _mm_cmpeq_epi8(LoadAligned(p, t), needle), b = _mm_cmpeq_epi8(LoadAligned(p + 16, t), needle);
-    __m128i c = _mm_cmpeq_epi8(LoadAligned(p + 32, t), needle), d = _mm_cmpeq_epi8(LoadAligned(p + 48, t), needle);
+  const unsigned char *p = text + (kWidth - (reinterpret_cast<uintptr_t>(text) & (kWidth - 1)));
+  for (; end - p >= kStep; p += kStep) {
+    __m128i a = _mm_cmpeq_epi8(LoadAligned(p, t), needle), b = _mm_cmpeq_epi8(LoadAligned(p + kWidth, t), needle);
+    __m128i c = _mm_cmpeq_epi8(LoadAligned(p + 2 * kWidth, t), needle),
+            d = _mm_cmpeq_epi8(LoadAligned(p + 3 * kWidth, t), needle);
     if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) continue;
     if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(a))) return p + LowestBit(mask);
-    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(b))) return p + 16 + LowestBit(mask);
-    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(c))) return p + 32 + LowestBit(mask);
-    return p + 48 + LowestBit(static_cast<unsigned>(_mm_movemask_epi8(d)));
+    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(b))) return p + kWidth + LowestBit(mask);
+    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(c))) return p + 2 * kWidth + LowestBit(mask);
+    return p + 3 * kWidth + LowestBit(static_cast<unsigned>(_mm_movemask_epi8(d)));
   }
-  for (; end - p >= 16; p += 16)
+  for (; end - p >= kWidth; p += kWidth)
     if (unsigned mask = Equal(LoadAligned(p, t), needle)) return p + LowestBit(mask);
   if (p == end) return nullptr;
   // The bytes from p on are the last end - p of the final sixteen.
-  SEP_CHECK(end - p > 0 && end - p < 16);
-  unsigned mask = Equal(Load(end - 16, t), needle) >> (16 - (end - p));
+  SEP_CHECK(end - p > 0 && end - p < kWidth);
+  unsigned mask = Equal(Load(end - kWidth, t), needle) >> (kWidth - (end - p));
   return mask != 0 ? p + LowestBit(mask) : nullptr;
 }
 
@@ -160,7 +165,7 @@ class PairFilter {
   int32_t Scan(int32_t s) {
     int32_t base = -1;
     const int32_t at = ScanPair(text_, t_, last_, sep_, first_, second_, s, &base, &mask_);
-    if (base >= 0) base_ = base, kept_last_ = base + 15;
+    if (base >= 0) base_ = base, kept_last_ = base + (kWidth - 1);
     return at;
   }
 
@@ -178,20 +183,20 @@ int32_t ScanPair(const unsigned char *const text, const Text t, const int32_t la
                  const int32_t first, const int32_t second, int32_t s, int32_t *kept_base, unsigned *kept_mask) {
   if (s > last) return -1;
   auto keep = [&](int32_t base, unsigned mask) {
-    SEP_CHECK(base >= 0 && base + 15 <= last);
+    SEP_CHECK(base >= 0 && base + (kWidth - 1) <= last);
     *kept_base = base;
     *kept_mask = mask;
     return mask != 0 ? base + static_cast<int32_t>(LowestBit(mask)) : -1;
   };
   const __m128i a = _mm_set1_epi8(static_cast<char>(sep[first])), b = _mm_set1_epi8(static_cast<char>(sep[second]));
-  if (last - s < 15) {
-    if (last < 15) {  // fewer than sixteen starts in all: one by one
+  if (last - s < (kWidth - 1)) {
+    if (last < (kWidth - 1)) {  // fewer than sixteen starts in all: one by one
       for (; s <= last; ++s)
         if (text[s + first] == sep[first] && text[s + second] == sep[second]) return s;
       return -1;
     }
     // The last sixteen starts, overlapping; those before s were searched.
-    const int32_t base = last - 15;
+    const int32_t base = last - (kWidth - 1);
     return keep(base, Candidates(text + base, first, second, a, b, t) & (~0u << (s - base)));
   }
   if (unsigned mask = Candidates(text + s, first, second, a, b, t)) return keep(s, mask);
@@ -199,41 +204,42 @@ int32_t ScanPair(const unsigned char *const text, const Text t, const int32_t la
   // step. The rarest byte's loads are aligned and come first; the other
   // byte is looked at only in steps where the rarest occurs, until it
   // occurs in most steps of this scan: then both are tested before the branch.
-  s += 16 - static_cast<int32_t>(reinterpret_cast<uintptr_t>(text + s + first) & 15);
+  s += kWidth - static_cast<int32_t>(reinterpret_cast<uintptr_t>(text + s + first) & (kWidth - 1));
   const int32_t begun = s;
-  for (int32_t busy = 0; s <= last - 63; s += 64) {
+  for (int32_t busy = 0; s <= last - (kStep - 1); s += kStep) {
     const unsigned char *p = text + s;
-    __m128i r0 = _mm_cmpeq_epi8(LoadAligned(p + first, t), a), r1 = _mm_cmpeq_epi8(LoadAligned(p + first + 16, t), a);
-    __m128i r2 = _mm_cmpeq_epi8(LoadAligned(p + first + 32, t), a),
-            r3 = _mm_cmpeq_epi8(LoadAligned(p + first + 48, t), a);
+    __m128i r0 = _mm_cmpeq_epi8(LoadAligned(p + first, t), a),
+            r1 = _mm_cmpeq_epi8(LoadAligned(p + first + kWidth, t), a);
+    __m128i r2 = _mm_cmpeq_epi8(LoadAligned(p + first + 2 * kWidth, t), a),
+            r3 = _mm_cmpeq_epi8(LoadAligned(p + first + 3 * kWidth, t), a);
     if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(r0, r1), _mm_or_si128(r2, r3))) == 0) continue;
-    const __m128i blocks[4] = {r0, r1, r2, r3};
-    for (int i = 0; i < 4; ++i) {
-      __m128i both = _mm_and_si128(blocks[i], _mm_cmpeq_epi8(Load(p + 16 * i + second, t), b));
-      if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both))) return keep(s + 16 * i, mask);
+    const __m128i blocks[kBlocksPerStep] = {r0, r1, r2, r3};
+    for (int i = 0; i < kBlocksPerStep; ++i) {
+      __m128i both = _mm_and_si128(blocks[i], _mm_cmpeq_epi8(Load(p + kWidth * i + second, t), b));
+      if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both))) return keep(s + kWidth * i, mask);
     }
     // Counted only here, so that the steps without the rarest byte stay short.
     if (++busy > BusyBudget(s - begun)) {
-      s += 64;
+      s += kStep;
       break;
     }
   }
-  for (; s <= last - 63; s += 64) {
+  for (; s <= last - (kStep - 1); s += kStep) {
     const unsigned char *p = text + s;
     __m128i c0 = AlignedCandidateBytes(p, first, second, a, b, t),
-            c1 = AlignedCandidateBytes(p + 16, first, second, a, b, t);
-    __m128i c2 = AlignedCandidateBytes(p + 32, first, second, a, b, t),
-            c3 = AlignedCandidateBytes(p + 48, first, second, a, b, t);
+            c1 = AlignedCandidateBytes(p + kWidth, first, second, a, b, t);
+    __m128i c2 = AlignedCandidateBytes(p + 2 * kWidth, first, second, a, b, t),
+            c3 = AlignedCandidateBytes(p + 3 * kWidth, first, second, a, b, t);
     if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(c0, c1), _mm_or_si128(c2, c3))) == 0) continue;
-    const __m128i blocks[4] = {c0, c1, c2, c3};
-    for (int i = 0; i < 4; ++i)
-      if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(blocks[i]))) return keep(s + 16 * i, mask);
+    const __m128i blocks[kBlocksPerStep] = {c0, c1, c2, c3};
+    for (int i = 0; i < kBlocksPerStep; ++i)
+      if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(blocks[i]))) return keep(s + kWidth * i, mask);
   }
-  for (; s <= last - 15; s += 16)
+  for (; s <= last - (kWidth - 1); s += kWidth)
     if (unsigned mask = Candidates(text + s, first, second, a, b, t)) return keep(s, mask);
   if (s > last) return -1;
-  const int32_t base = last - 15;
-  SEP_CHECK(s - base > 0 && s - base < 16);
+  const int32_t base = last - (kWidth - 1);
+  SEP_CHECK(s - base > 0 && s - base < kWidth);
   return keep(base, Candidates(text + base, first, second, a, b, t) & (~0u << (s - base)));
 }
 

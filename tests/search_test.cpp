@@ -21,13 +21,23 @@ long PlainScan(const std::string &text, const std::string &sep) {
   return -1;
 }
 
-std::vector<SepPath> Paths() {
-  std::vector<SepPath> paths{SepPath::Portable};
-  if (SepPathAvailable(SepPath::Sse2)) paths.push_back(SepPath::Sse2);
-  return paths;
+// Every path the registry lists; AvailablePaths, those this processor runs.
+std::vector<SepPath> AllPaths() {
+  int count;
+  const SepPathInfo *paths = SepPaths(&count);
+  std::vector<SepPath> all;
+  for (int i = 0; i < count; ++i) all.push_back(paths[i].path);
+  return all;
 }
 
-const char *PathName(SepPath path) { return path == SepPath::Sse2 ? "Sse2" : "Portable"; }
+std::vector<SepPath> Paths() {
+  std::vector<SepPath> available;
+  for (SepPath path : AllPaths())
+    if (SepPathAvailable(path)) available.push_back(path);
+  return available;
+}
+
+const char *PathName(SepPath path) { return SepPathOf(path).name; }
 
 }  // namespace
 
@@ -227,9 +237,18 @@ TEST_P(FindSepOnPath, EveryLengthMatchPositionAndAlignment) {
               seps.from, seps.to, cases);
 }
 
+// The library's own choice: the fastest path this processor runs, which is
+// the last available row of the registry.
+TEST(FindSep, PrepareSepTakesTheFastestAvailablePath) {
+  const unsigned char sep[] = ",";
+  SepFinder finder;
+  PrepareSep(&finder, sep, 1);
+  EXPECT_EQ(finder.path, Paths().back());
+}
+
 // Shards, so that the cases run in parallel.
 INSTANTIATE_TEST_SUITE_P(Paths, FindSepOnPath,
-                         ::testing::Combine(::testing::Values(SepPath::Portable, SepPath::Sse2),
+                         ::testing::Combine(::testing::ValuesIn(AllPaths()),
                                             ::testing::Values(SepLengths{1, 3}, SepLengths{4, 8}, SepLengths{9, 15},
                                                               SepLengths{16, 23})),
                          [](const ::testing::TestParamInfo<std::tuple<SepPath, SepLengths>> &param) {
@@ -407,7 +426,8 @@ TEST(FindSep, FindsTheMatchWhereverTheFilterRestsOrIsTriedAgain) {
 
 // Near misses on the very bytes the SSE2 filter looks at, chosen here:
 // every start passes it, so the search must filter again or rest the
-// filter, and still find the match at the end.
+// filter, and still find the match at the end. The SSE2 path alone has
+// filter bytes to choose; the portable path meets the same texts above.
 TEST(FindSep, FilterFloodHandsOverAndStillFindsTheMatch) {
   if (!SepPathAvailable(SepPath::Sse2)) GTEST_SKIP() << "no SSE2 path on this processor";
   struct Flood {
@@ -444,7 +464,7 @@ TEST(FindSep, FilterFloodHandsOverAndStillFindsTheMatch) {
 // The filter floods exactly at the last start, so the skip search is
 // handed fewer bytes than the separator; it must not read them. The text
 // ends on a page's last byte, which also aligns the first filter byte's
-// loads.
+// loads. Only the SSE2 path has such a hand-over.
 TEST(FindSep, FilterFloodAtTheLastStartReadsNothingMore) {
   if (!SepPathAvailable(SepPath::Sse2)) GTEST_SKIP() << "no SSE2 path on this processor";
   GuardedPage g = MapGuardedPage();
