@@ -5,6 +5,7 @@
 using namespace std::string_literals;
 
 const char kWorkedExample[] = "## Behaviour";
+const char kSearch[] = "The search is not the literal one-start-at-a-time scan.";
 const char kWholeNumbers[] = "Piece numbers are taken whole.";
 const char kFromTheEnd[] = "Negative piece numbers count from the end.";
 const char kNoFpu[] = "Numbers are converted without the FPU.";
@@ -45,6 +46,8 @@ std::vector<BehaviourCase> Rows() {
   const std::string sep30 = "0123456789abcdefghijklmnopqrst", sep23 = sep30.substr(0, 23);
   const std::string x100(100, 'x'), y37(37, 'y'), sep9 = "<-sep-9->", sep23b = "<-- separator of 23 -->";
   const std::string a9000(9000, 'a'), b9000(9000, 'b'), a10000(10000, 'a'), b5000(5000, 'b');
+  std::string flood;
+  while (flood.size() < 4100) flood += "bb,b,";
   const char *const worked = kWorkedExample;
   return {
       // Next-piece mode: the piece, and the rest left in the field.
@@ -68,6 +71,10 @@ std::vector<BehaviourCase> Rows() {
       {"a field above 8192 bytes with no separator", Next(a10000, ","), a10000, "", true, worked},
       {"next piece of a long field at ','", Next(LongText(","), ","), x100, y37 + ",z", true, worked},
       {"next piece of a long field at CR LF", Next(LongText("\r\n"), "\r\n"), x100, y37 + "\r\nz", true, worked},
+      // Its SSE2 filter passes every start of the flood; it once let a
+      // second filter pass start a third, without bound.
+      {"a flood of filter candidates before the match", Next(flood + "bbbbbb,z", "bbbbbb,"), flood, "z", true,
+       kSearch},
 
       // Piece-N mode: the field is left alone.
       {"piece 1 of 'a,b,c'", Abc(1), "a", abc, true, worked},

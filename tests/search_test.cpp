@@ -237,6 +237,44 @@ TEST_P(FindSepOnPath, EveryLengthMatchPositionAndAlignment) {
               seps.from, seps.to, cases);
 }
 
+// Search cases, each kept for what it caught or aims at. Every one runs on
+// every path from every start, against the plain scan.
+struct SearchCase {
+  const char *why;
+  std::string text, sep;
+};
+
+std::string Repeated(const std::string &unit, size_t at_least) {
+  std::string text;
+  while (text.size() < at_least) text += unit;
+  return text;
+}
+
+const std::vector<SearchCase> &SearchCases() {
+  static const std::vector<SearchCase> cases = {
+      {"overlapping matches: the leftmost wins", "aaaaa", "aa"},
+      {"the text ends in the separator's first part", "xxabcab", "abc"},
+      {"a separator longer than the text", "ab", "abc"},
+      {"NUL and high bytes", std::string("\0\x80\xFF\0\x80\xFF\x01", 7), std::string("\x80\xFF\x01", 3)},
+      {"a flood of filter candidates once let a second filter pass start a third",
+       Repeated("bb,b,", 4096) + "bbbbbb,", "bbbbbb,"},
+      {"near misses of a 23-digit separator, its last byte wrong",
+       Repeated("1234567890123456789012X", 2300) + "12345678901234567890123", "12345678901234567890123"},
+      {"a periodic separator on a periodic text", Repeated("ab", 2048) + "ababababababababa", "abababababababa"},
+  };
+  return cases;
+}
+
+TEST(FindSep, EveryTableCaseOnEveryPathFromEveryStart) {
+  for (const SearchCase &c : SearchCases())
+    for (SepPath path : Paths())
+      for (size_t from = 0; from <= c.text.size(); ++from) {
+        const std::string rest = c.text.substr(from);
+        ASSERT_EQ(Search(rest, c.sep, path), PlainScan(rest, c.sep))
+            << c.why << ", " << PathName(path) << " path, from " << from;
+      }
+}
+
 // The library's own choice: the fastest path this processor runs, which is
 // the last available row of the registry.
 TEST(FindSep, PrepareSepTakesTheFastestAvailablePath) {
