@@ -29,7 +29,7 @@ product() {
   rm -rf dist
   cp -r build/win32-release/dist dist
   # Signed only when given a certificate (BRANTLECOVE_SIGN_PKCS12); see scripts/sign.sh.
-  SOURCE_DATE_EPOCH=$("$python" scripts/release.py --source-date "$root" 2>/dev/null) scripts/sign.sh dist
+  scripts/sign.sh dist
   scripts/buildinfo.sh --notes dist/BUILDINFO.txt cmake/published-toolchain >&2
 }
 

@@ -10,8 +10,8 @@
 # URL of an RFC 3161 timestamp server. Without BRANTLECOVE_SIGN_PKCS12 it
 # does nothing: unsigned is the default, and reproducible.
 #
-# DIST changes only once every file is signed. SOURCE_DATE_EPOCH stamps
-# the zip, as for the unsigned one.
+# DIST changes only once every file is signed. The zip's time is the
+# unsigned one's: SOURCE_DATE_EPOCH when set, else cmake/source-date.
 set -euo pipefail
 
 fail() {
@@ -23,6 +23,9 @@ fail() {
 dist=$1
 [[ -n ${BRANTLECOVE_SIGN_PKCS12:-} ]] || exit 0
 root=$(cd "$(dirname "$0")/.." && pwd)
+[[ -n ${SOURCE_DATE_EPOCH:-} ]] ||
+  SOURCE_DATE_EPOCH=$("$root/scripts/python" "$root/scripts/release.py" --source-date "$root" 2>/dev/null)
+export SOURCE_DATE_EPOCH
 pkcs12=$BRANTLECOVE_SIGN_PKCS12
 password_file=${BRANTLECOVE_SIGN_PASSWORD_FILE:-}
 [[ -f $pkcs12 && -r $pkcs12 ]] || fail "BRANTLECOVE_SIGN_PKCS12: no readable file $pkcs12"
