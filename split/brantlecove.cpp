@@ -149,13 +149,7 @@ void NextPiece(FieldRef ref, FieldText field, const Args &args, HostCallback cb)
 }
 
 int64_t CountPieces(const unsigned char *text, int32_t len, const Args &args) {
-  const unsigned char *end = text + len;
-  int64_t pieces = 1;
-  for (const unsigned char *m; (m = FindSep(args.sep, text, static_cast<int32_t>(end - text)));) {
-    ++pieces;
-    text = m + args.sep.len;
-  }
-  return pieces;
+  return CountSeps(args.sep, text, len) + 1;
 }
 
 // Sets the result for piece n (n != 0) of the field; never writes the field.

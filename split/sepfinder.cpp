@@ -264,3 +264,11 @@ const unsigned char *FindSep(const SepFinder &finder, const unsigned char *text,
   if (finder.len > len) return nullptr;
   return SepPathOf(finder.path).find(finder, text, len);
 }
+
+int64_t CountSeps(const SepFinder &finder, const unsigned char *text, int32_t len) {
+  const unsigned char *end = text + len;
+  int64_t seps = 0;
+  for (const unsigned char *m; (m = FindSep(finder, text, static_cast<int32_t>(end - text))); ++seps)
+    text = m + finder.len;
+  return seps;
+}

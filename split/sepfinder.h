@@ -68,5 +68,7 @@ SepPath FastestSepPath();
 
 // The leftmost occurrence of the separator among the len bytes at text, or null.
 const unsigned char *FindSep(const SepFinder &finder, const unsigned char *text, int32_t len);
+// How many non-overlapping occurrences the len bytes at text hold, leftmost first.
+int64_t CountSeps(const SepFinder &finder, const unsigned char *text, int32_t len);
 
 #endif
