@@ -1,7 +1,11 @@
-// The README against the library: every row of its Behaviour table is read
-// and run, so that an outcome written there wrongly fails; and the
-// behaviour table's rules are the README's, word for word, so that each
-// rule the README states names the rows that show it.
+// The README against the library. Its Behaviour table is read by a strict
+// grammar: a row it cannot read fails the test with the row named, so the
+// table can never say what the library does not do. Every row runs on the
+// simulated host, and every row's try-tool command runs, as written, through
+// the shell and the native tool. The behaviour table's rules are the
+// README's, word for word, so that each rule the README states names the
+// rows that show it.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,212 +23,372 @@
 
 namespace {
 
-std::string Readme() {
-  std::ifstream in(BRANTLECOVE_README);
-  std::stringstream readme;
-  readme << in.rdbuf();
-  return readme.str();
+std::string ReadFile(const char *path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 TEST(Readme, StatesEveryRuleOfTheBehaviourTable) {
-  const std::string readme = Readme();
+  const std::string readme = ReadFile(BRANTLECOVE_README);
   ASSERT_FALSE(readme.empty()) << "cannot read " << BRANTLECOVE_README;
   std::set<std::string> rules;
   for (const BehaviourCase &row : BehaviourCases()) rules.insert(row.rule);
   for (const std::string &rule : rules) EXPECT_NE(readme.find(rule), std::string::npos) << rule;
 }
 
-// The rows of the table under "## Behaviour": its cells, with the
-// typographic minus read as '-'.
-std::vector<std::vector<std::string>> BehaviourRows(const std::string &readme) {
-  std::vector<std::vector<std::string>> rows;
-  size_t at = readme.find("\n## Behaviour\n");
-  if (at == std::string::npos) return rows;
-  std::istringstream lines(readme.substr(at));
-  std::string line;
-  bool in_table = false;
-  while (std::getline(lines, line)) {
-    if (line.rfind("|", 0) != 0) {
-      if (in_table) break;
-      continue;
-    }
-    in_table = true;
-    for (size_t m; (m = line.find("\xE2\x88\x92")) != std::string::npos;) line.replace(m, 3, "-");
-    std::vector<std::string> cells;
-    std::string cell;
-    std::istringstream parts(line.substr(1));
-    while (std::getline(parts, cell, '|')) {
-      size_t b = cell.find_first_not_of(' '), e = cell.find_last_not_of(' ');
-      cells.push_back(b == std::string::npos ? "" : cell.substr(b, e - b + 1));
-    }
-    if (!cells.empty() && cells[0] != "Call" && cells[0].find("---") == std::string::npos) rows.push_back(cells);
-  }
-  return rows;
-}
+const char kHeader[] = "| Call | Result | Field afterwards | In the try tool |";
+const char kRule[] = "|---|---|---|---|";
+const char kTool[] = "brantlecove-try";
+const char kNotInTool[] = "(the host's side)";
 
-// Splits at each of the separators outside single quotes.
-std::vector<std::string> Items(const std::string &cell, const std::vector<std::string> &seps) {
-  std::vector<std::string> items{""};
-  bool quoted = false;
-  for (size_t i = 0; i < cell.size();) {
-    bool split = false;
-    if (!quoted) {
-      for (const std::string &sep : seps) {
-        if (cell.compare(i, sep.size(), sep) == 0) {
-          items.emplace_back();
-          i += sep.size();
-          split = true;
-          break;
-        }
-      }
-    }
-    if (split) continue;
-    if (cell[i] == '\'') quoted = !quoted;
-    items.back() += cell[i++];
-  }
-  return items;
-}
+// What one call of a row must give: the piece, or the empty result; and the
+// field afterwards.
+struct Want {
+  Outcome result;
+  std::string field;
+};
 
-// 'text' without its quotes; false when the item is not quoted.
-bool Quoted(const std::string &item, std::string *text) {
-  if (item.size() < 2 || item.front() != '\'' || item.back() != '\'') return false;
-  *text = item.substr(1, item.size() - 2);
+// One row of the table, as read.
+struct Row {
+  std::string where;  // "README.md:LINE: | ... |"
+  std::vector<std::string> cells;
+  std::vector<SimHost> calls;
+  std::vector<std::string> call_names;
+  std::vector<Want> wants;
+  std::string tool;  // the try-tool command as written; empty for the host's side
+  bool host_side = false;  // calls only a host can make
+};
+
+// The cells of a table line, or false when it is not | a | b | ... |.
+bool Cells(const std::string &line, std::vector<std::string> *cells) {
+  if (line.size() < 2 || line.front() != '|' || line.back() != '|') return false;
+  std::istringstream parts(line.substr(1, line.size() - 2));
+  for (std::string cell; std::getline(parts, cell, '|');) {
+    if (cell.size() < 2 || cell.front() != ' ' || cell.back() != ' ') return false;
+    cells->push_back(cell.substr(1, cell.size() - 2));
+  }
   return true;
 }
 
-std::string WithoutNote(std::string item) {  // "empty (a handle text of length 0)" -> "empty"
-  size_t paren = item.find(" (");
-  if (paren != std::string::npos && item.back() == ')') item.erase(paren);
-  return item;
+// A text between single quotes at the front of *rest, taken off it. The
+// text may hold any printable ASCII but the quote and the backslash, so that
+// it pastes into a shell's single quotes and the tool takes it as it stands.
+bool TakeQuoted(std::string *rest, std::string *text) {
+  if (rest->empty() || (*rest)[0] != '\'') return false;
+  size_t end = rest->find('\'', 1);
+  if (end == std::string::npos) return false;
+  *text = rest->substr(1, end - 1);
+  if (text->find('\\') != std::string::npos) return false;
+  rest->erase(0, end + 1);
+  return true;
 }
 
-// One call of a row: the host it runs on.
-struct RowCall {
-  SimHost host;
-  std::string what;
-};
+bool TakeWord(std::string *rest, const std::string &word) {
+  if (rest->compare(0, word.size(), word) != 0) return false;
+  rest->erase(0, word.size());
+  return true;
+}
 
-// The calls the README names in words; their field is 'a,b,c' at ','.
-std::map<std::string, std::vector<std::function<void(SimHost &)>>> Phrases() {
-  auto args = [](size_t n) {
+// A piece number as the tool takes it: [-]digits[.digits].
+bool TakeNumber(std::string *rest, std::string *number) {
+  size_t n = (*rest)[0] == '-' ? 1 : 0, digits = 0;
+  for (; n < rest->size() && ((*rest)[n] >= '0' && (*rest)[n] <= '9'); ++n) ++digits;
+  if (n < rest->size() && (*rest)[n] == '.')
+    for (++n; n < rest->size() && ((*rest)[n] >= '0' && (*rest)[n] <= '9'); ++n) ++digits;
+  if (digits == 0) return false;
+  *number = rest->substr(0, n);
+  rest->erase(0, n);
+  return true;
+}
+
+// The host-side calls the README names in words; their field is 'a,b,c'
+// at ','.
+const std::map<std::string, std::vector<std::function<void(SimHost &)>>> &HostPhrases() {
+  static const auto args = [](size_t n) {
     return [n](SimHost &h) {
       h.args = {SimText("f"), SimText(","), SimNumber(1), SimNumber(1)};
       h.args.resize(n);
     };
   };
-  return {
+  static const std::map<std::string, std::vector<std::function<void(SimHost &)>>> phrases = {
       {"one or four arguments", {args(1), args(4)}},
       {"an empty name", {[](SimHost &h) { h.args[0] = SimText(""); }}},
       {"an unknown field", {[](SimHost &h) { h.args[0] = SimText("g"); }}},
-      {"an empty separator", {[](SimHost &h) { h.args[1] = SimText(""); }}},
       {"the host hands over the field with a length word that is negative or runs past its block",
        {[](SimHost &h) { h.fields[0].len_word = -1; }, [](SimHost &h) { h.fields[0].len_word = 6; }}},
       {"or in a block of under 4 bytes",
        {[](SimHost &h) { h.fields[0].block_size = 2; }, [](SimHost &h) { h.fields[0].block_size = 3; }}},
   };
+  return phrases;
 }
 
-// The calls of a row's first cell; empty when the cell is not understood.
-std::vector<RowCall> CallsOf(const std::string &cell) {
-  std::vector<RowCall> calls;
-  std::string rest = cell, sep = ",", text;
-  size_t at = rest.rfind(", separator '");
-  if (at != std::string::npos && rest.back() == '\'') {
-    sep = rest.substr(at + 13, rest.size() - at - 14);
-    rest.erase(at);
-  }
-  if (rest.rfind("next-piece on ", 0) == 0) {
-    for (const std::string &item : Items(rest.substr(14), {", then on "})) {
-      if (item == "an empty field") text.clear();
-      else if (!Quoted(item, &text)) return {};
-      calls.push_back({SimHostFor(text, sep), "next-piece on '" + text + "'"});
+// The call cell: "next-piece on T[, then on T]... [at S]", "piece N of T
+// [at S]" with T 'text' (or "an empty field" for next-piece), or host-side
+// phrases joined by ", ". Fills the calls and, for the tool, the text, the
+// separator and the number; false with *error on anything else.
+bool ReadCall(const std::string &cell, Row *row, std::string *text, std::string *sep, std::string *number,
+              std::string *error) {
+  std::string rest = cell;
+  std::vector<std::string> texts;
+  *sep = ",";
+  number->clear();
+  if (TakeWord(&rest, "next-piece on ")) {
+    do {
+      std::string t;
+      if (!TakeWord(&rest, "an empty field") && !TakeQuoted(&rest, &t)) {
+        *error = "next-piece on what? (a 'text' without ' or \\, or \"an empty field\")";
+        return false;
+      }
+      texts.push_back(t);
+    } while (TakeWord(&rest, ", then on "));
+  } else if (TakeWord(&rest, "piece ")) {
+    std::string t;
+    if (!TakeNumber(&rest, number) || !TakeWord(&rest, " of ") || !TakeQuoted(&rest, &t)) {
+      *error = "not \"piece N of 'text'\" with N written as -digits.digits";
+      return false;
     }
-    return calls;
-  }
-  if (rest.rfind("piece ", 0) == 0) {
-    std::string numbers = rest.substr(6);
-    text = "a,b,c";  // a row about numbers alone
-    at = numbers.find(" of '");
-    if (at != std::string::npos) {
-      if (!Quoted(numbers.substr(at + 4), &text)) return {};
-      numbers.erase(at);
-    }
-    for (const std::string &n : Items(numbers, {" / ", ", "})) {
-      char *end = nullptr;
-      double piece = std::strtod(n.c_str(), &end);
-      if (n.empty() || *end != '\0') return {};
-      calls.push_back({SimHostFor(text, sep, piece), "piece " + n + " of '" + text + "'"});
-    }
-    return calls;
-  }
-  const auto phrases = Phrases();
-  for (const std::string &phrase : Items(cell, {", "})) {
-    auto known = phrases.find(phrase);
-    if (known == phrases.end()) return {};
-    for (const auto &shape : known->second) {
-      calls.push_back({SimHostFor("a,b,c", ","), phrase});
-      shape(calls.back().host);
-    }
-  }
-  return calls;
-}
-
-// What a result item says the call gives; false when not understood.
-bool ResultOf(const std::string &item, const std::string &text, const std::string &sep, Outcome *want) {
-  std::string piece;
-  const std::string plain = WithoutNote(item);
-  if (plain == "empty result") {
-    *want = kEmptyResult;
-  } else if (plain == "piece of length 0") {
-    *want = std::string();
-  } else if (Quoted(plain, &piece)) {
-    *want = piece;
-  } else if (plain.rfind("as piece ", 0) == 0) {
-    SimHost same = SimHostFor(text, sep, std::strtod(plain.c_str() + 9, nullptr));
-    RunChecked(same);
-    *want = OutcomeOf(same);
+    texts.push_back(t);
   } else {
+    row->host_side = true;
+    const auto &phrases = HostPhrases();
+    std::string phrase;
+    std::istringstream items(cell);
+    while (std::getline(items, phrase, ',')) {
+      if (!row->calls.empty() && !TakeWord(&phrase, " ")) phrase = "?";
+      auto known = phrases.find(phrase);
+      if (known == phrases.end()) {
+        *error = "a call of no known form: \"" + phrase + "\"";
+        return false;
+      }
+      for (const auto &shape : known->second) {
+        row->calls.push_back(SimHostFor("a,b,c", ","));
+        row->call_names.push_back(phrase);
+        shape(row->calls.back());
+      }
+    }
+    return true;
+  }
+  if (TakeWord(&rest, " at ") && !TakeQuoted(&rest, sep)) {
+    *error = "at what? (a 'separator' without ' or \\)";
+    return false;
+  }
+  if (!rest.empty()) {
+    *error = "not understood: \"" + rest + "\"";
+    return false;
+  }
+  *text = texts[0];
+  for (const std::string &t : texts) {
+    if (number->empty()) row->calls.push_back(SimHostFor(t, *sep));
+    else row->calls.push_back(SimHostFor(t, *sep, std::strtod(number->c_str(), nullptr)));
+    row->call_names.push_back(cell);
+  }
+  return true;
+}
+
+// A result or field cell: items joined by ", then ", each one of the forms
+// given, optionally followed by " (a note)".
+bool ReadItems(const std::string &cell, std::vector<std::string> *items) {
+  std::string rest = cell;
+  for (size_t at; (at = rest.find(", then ")) != std::string::npos; rest.erase(0, at + 7))
+    items->push_back(rest.substr(0, at));
+  items->push_back(rest);
+  for (std::string &item : *items) {
+    size_t note = item.find(" (");
+    if (note != std::string::npos) {
+      if (item.back() != ')') return false;
+      item.erase(note);
+    }
+  }
+  return true;
+}
+
+// The tool's cell: `brantlecove-try 'TEXT' 'SEPARATOR' [N]`, which must
+// say what the call cell says.
+bool ReadTool(const std::string &cell, const std::string &text, const std::string &sep, const std::string &number,
+              std::string *tool, std::string *error) {
+  std::string rest = cell, t, s, n;
+  if (!TakeWord(&rest, "`") || rest.empty() || rest.back() != '`') {
+    *error = "the try-tool cell is not `brantlecove-try ...` nor " + std::string(kNotInTool);
+    return false;
+  }
+  rest.pop_back();
+  *tool = rest;
+  if (!TakeWord(&rest, kTool + std::string(" ")) || !TakeQuoted(&rest, &t) || !TakeWord(&rest, " ") ||
+      !TakeQuoted(&rest, &s) || (TakeWord(&rest, " ") && !TakeNumber(&rest, &n)) || !rest.empty()) {
+    *error = "the try-tool command is not brantlecove-try 'TEXT' 'SEPARATOR' [N]";
+    return false;
+  }
+  if (t != text || s != sep || n != number) {
+    *error = "the try-tool command is not the row's call";
     return false;
   }
   return true;
 }
 
-// Each item of a cell, or the cell's one item for every call.
-std::vector<std::string> PerCall(const std::string &cell, size_t calls) {
-  std::vector<std::string> items = Items(cell, {", then ", " / ", ", "});
-  if (items.size() == 1) items.assign(calls, cell);
-  return items;
+// Reads one row; false with *error when any part of it is not understood.
+bool ReadRow(const std::vector<std::string> &cells, Row *row, std::string *error) {
+  for (const std::string &cell : cells)
+    for (unsigned char c : cell)
+      if (c < 0x20 || c > 0x7E) {
+        *error = "a byte outside printable ASCII, which a reader cannot paste as it looks";
+        return false;
+      }
+  if (cells.size() != 4) {
+    *error = std::to_string(cells.size()) + " cells, not 4";
+    return false;
+  }
+  std::string text, sep, number;
+  if (!ReadCall(cells[0], row, &text, &sep, &number, error)) return false;
+  std::vector<std::string> results, fields;
+  if (!ReadItems(cells[1], &results) || !ReadItems(cells[2], &fields)) {
+    *error = "a note in a result or field cell that is not at its end, in ( )";
+    return false;
+  }
+  const size_t n = row->calls.size();
+  if (results.size() == 1) results.assign(n, results[0]);
+  if (fields.size() == 1) fields.assign(n, fields[0]);
+  if (results.size() != n || fields.size() != n) {
+    *error = "not one result and one field for each of its " + std::to_string(n) + " calls";
+    return false;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    Want want;
+    std::string rest = results[i], piece;
+    if (rest == "empty result") want.result = kEmptyResult;
+    else if (rest == "piece of length 0") want.result = std::string();
+    else if (TakeQuoted(&rest, &piece) && rest.empty()) want.result = piece;
+    else {
+      *error = "result \"" + results[i] + "\" is not 'text', piece of length 0 or empty result";
+      return false;
+    }
+    rest = fields[i];
+    if (rest == "unchanged") want.field = row->calls[i].fields[0].value;
+    else if (rest == "empty") want.field.clear();
+    else if (!TakeQuoted(&rest, &want.field) || !rest.empty()) {
+      *error = "field \"" + fields[i] + "\" is not 'text', empty or unchanged";
+      return false;
+    }
+    // A chain of next-piece calls is one run of the tool: each call starts
+    // on what the one before left.
+    if (i > 0 && cells[0].find(", then on ") != std::string::npos &&
+        row->calls[i].fields[0].value != row->wants[i - 1].field) {
+      *error = "a call that does not start on what the one before left";
+      return false;
+    }
+    row->wants.push_back(want);
+  }
+  if (cells[3] == kNotInTool) {
+    if (!row->host_side) {
+      *error = "a call the tool can make, with no try-tool command";
+      return false;
+    }
+    return true;
+  }
+  if (row->host_side) {
+    *error = "a call on the host's side, which the tool cannot make: write " + std::string(kNotInTool);
+    return false;
+  }
+  return ReadTool(cells[3], text, sep, number, &row->tool, error);
+}
+
+// The rows of the table under "## Behaviour"; a line it cannot read fails
+// the test, naming the line.
+std::vector<Row> BehaviourRows(const std::string &readme) {
+  std::vector<Row> rows;
+  size_t at = readme.find("\n## Behaviour\n");
+  if (at == std::string::npos) {
+    ADD_FAILURE() << BRANTLECOVE_README << ": no \"## Behaviour\" section";
+    return rows;
+  }
+  int line_no = 1 + static_cast<int>(std::count(readme.begin(), readme.begin() + at + 1, '\n'));
+  std::istringstream lines(readme.substr(at + 1));
+  std::string line;
+  int table_line = 0;  // 1 the header, 2 the rule, 3 on the rows
+  for (; std::getline(lines, line); ++line_no) {
+    if (line.rfind("|", 0) != 0) {
+      if (table_line > 0) break;
+      if (line.rfind("## ", 0) == 0 && line != "## Behaviour") break;
+      continue;
+    }
+    const std::string where = "README.md:" + std::to_string(line_no) + ": " + line;
+    ++table_line;
+    if (table_line == 1) {
+      if (line != kHeader) ADD_FAILURE() << where << "\n  the header is not " << kHeader;
+      continue;
+    }
+    if (table_line == 2) {
+      if (line != kRule) ADD_FAILURE() << where << "\n  the rule under the header is not " << kRule;
+      continue;
+    }
+    Row row;
+    row.where = where;
+    std::string error;
+    if (!Cells(line, &row.cells)) error = "not a row of the form | a | b | c | d |";
+    else ReadRow(row.cells, &row, &error);
+    if (!error.empty()) ADD_FAILURE() << where << "\n  row not understood: " << error;
+    else rows.push_back(row);
+  }
+  if (table_line < 3) ADD_FAILURE() << BRANTLECOVE_README << ": no behaviour table under \"## Behaviour\"";
+  return rows;
 }
 
 TEST(Readme, EveryRowOfItsBehaviourTableHolds) {
-  const std::vector<std::vector<std::string>> rows = BehaviourRows(Readme());
-  ASSERT_GE(rows.size(), 10u) << "no Behaviour table in " << BRANTLECOVE_README;
+  std::vector<Row> rows = BehaviourRows(ReadFile(BRANTLECOVE_README));
   int calls_run = 0;
-  for (const std::vector<std::string> &row : rows) {
-    ASSERT_EQ(row.size(), 3u) << "a row of other than three cells: " << row[0];
-    SCOPED_TRACE("README row: " + row[0] + " | " + row[1] + " | " + row[2]);
-    std::vector<RowCall> calls = CallsOf(row[0]);
-    ASSERT_FALSE(calls.empty()) << "the call is not understood";
-    std::vector<std::string> results = PerCall(row[1], calls.size()), fields = PerCall(row[2], calls.size());
-    ASSERT_EQ(results.size(), calls.size()) << "one result for each call";
-    ASSERT_EQ(fields.size(), calls.size()) << "one field afterwards for each call";
-    for (size_t i = 0; i < calls.size(); ++i) {
-      SCOPED_TRACE(calls[i].what);
-      SimHost &host = calls[i].host;
-      const std::string text = host.fields[0].value, sep = host.args.size() > 1 ? host.args[1].text : ",";
-      Outcome want;
-      ASSERT_TRUE(ResultOf(results[i], text, sep, &want)) << "result not understood: " << results[i];
-      std::string field = WithoutNote(fields[i]), field_want;
-      if (field == "unchanged") field_want = text;
-      else if (field == "empty") field_want.clear();
-      else ASSERT_TRUE(Quoted(field, &field_want)) << "field not understood: " << fields[i];
+  for (Row &row : rows) {
+    SCOPED_TRACE(row.where);
+    for (size_t i = 0; i < row.calls.size(); ++i) {
+      SCOPED_TRACE(row.call_names[i]);
+      SimHost &host = row.calls[i];
       RunChecked(host);
-      EXPECT_EQ(Show(OutcomeOf(host)), Show(want));
-      EXPECT_EQ(host.fields[0].value, field_want);
+      EXPECT_EQ(Show(OutcomeOf(host)), Show(row.wants[i].result));
+      EXPECT_EQ(host.fields[0].value, row.wants[i].field);
       ++calls_run;
     }
   }
   std::printf("README: %zu rows of the Behaviour table, %d calls\n", rows.size(), calls_run);
+}
+
+// The lines the tool prints for a row: one for a piece-N call, one for each
+// next-piece call, with the field after it.
+std::string ToolLine(const Row &row, size_t i) {
+  const Want &want = row.wants[i];
+  std::string line = want.result ? "piece " + SimQuoted(*want.result) : "empty result";
+  if (row.calls[i].args.size() == 3) return line;
+  line.resize(std::max<size_t>(line.size() + 1, 25), ' ');
+  return line + "field " + SimQuoted(want.field);
+}
+
+// Each row's command, pasted into the shell as it stands with only the
+// tool's name made its path: its first lines are the row's calls.
+TEST(Readme, EveryTryToolCommandOfItsBehaviourTablePastesAsWritten) {
+  const std::vector<Row> rows = BehaviourRows(ReadFile(BRANTLECOVE_README));
+  int commands = 0;
+  for (const Row &row : rows) {
+    if (row.tool.empty()) continue;
+    SCOPED_TRACE(row.where);
+    const std::string command = "'" BRANTLECOVE_TRY "'" + row.tool.substr(sizeof kTool - 1) + " 2>&1";
+    FILE *out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr) << command;
+    std::string printed;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) printed.append(buffer, n);
+    const int status = pclose(out);
+    EXPECT_EQ(status, 0) << command << "\n" << printed;
+    std::istringstream lines(printed);
+    std::string line;
+    for (size_t i = 0; i < row.calls.size(); ++i) {
+      std::getline(lines, line);
+      EXPECT_EQ(line, ToolLine(row, i)) << "call " << i + 1 << " of: " << row.tool;
+    }
+    if (row.calls[0].args.size() == 3) {
+      EXPECT_FALSE(std::getline(lines, line)) << "more than one line: " << line;
+    }
+    ++commands;
+  }
+  std::printf("README: %d try-tool commands of the Behaviour table\n", commands);
 }
 
 }  // namespace
