@@ -1,11 +1,14 @@
-// The README against the library. Its Behaviour table is read by a strict
-// grammar: a row it cannot read fails the test with the row named, so the
-// table can never say what the library does not do. Every row runs on the
-// simulated host, and every row's try-tool command runs, as written, through
-// the shell and the native tool. The behaviour table's rules are the
-// README's, word for word, so that each rule the README states names the
-// rows that show it.
+// The user texts against the library: README.md and the zip's README.txt.
+// The README's Behaviour table is read by a strict grammar: a row it cannot
+// read fails the test with the row named, so the table can never say what
+// the library does not do. Every row runs on the simulated host, and every
+// row's try-tool command runs, as written, through the shell and the native
+// tool. The behaviour table's rules are the README's, word for word. In
+// both texts, every example in the host's language whose result is given
+// runs, every try-tool command shown runs with its output compared, every
+// limit is the constant it names, and the call form is the DLL's own.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,11 +22,13 @@
 #include <gtest/gtest.h>
 
 #include "behaviour_cases.h"
+#include "brantlecove.h"
 #include "harness.h"
+#include "kXPUtil.h"
 
 namespace {
 
-std::string ReadFile(const char *path) {
+std::string ReadFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -389,6 +394,290 @@ TEST(Readme, EveryTryToolCommandOfItsBehaviourTablePastesAsWritten) {
     ++commands;
   }
   std::printf("README: %d try-tool commands of the Behaviour table\n", commands);
+}
+
+
+// ---- Both user texts: examples, commands, limits ----
+
+struct Doc {
+  const char *name;
+  std::string path;
+  bool markdown;  // README.md: only its code blocks are examples
+};
+
+const Doc kDocs[] = {{"README.md", BRANTLECOVE_README, true}, {"README.txt", BRANTLECOVE_README_TXT, false}};
+
+struct DocLine {
+  std::string where;  // "README.txt:12: ..."
+  std::string text;   // without its indentation
+  size_t indent;
+  std::string block;  // README.md: the code block's language, "" for the host's; README.txt: ""
+};
+
+// The lines that may hold examples: README.txt's every line, README.md's
+// lines inside ``` blocks.
+std::vector<DocLine> ExampleLines(const Doc &doc) {
+  std::vector<DocLine> lines;
+  std::istringstream in(ReadFile(doc.path));
+  std::string line, block;
+  bool in_block = !doc.markdown;
+  for (int no = 1; std::getline(in, line); ++no) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (doc.markdown && line.rfind("```", 0) == 0) {
+      in_block = !in_block;
+      block = line.substr(3);
+      lines.push_back({"", "", 0, block});  // a block's edge ends what a command shows
+      continue;
+    }
+    if (!in_block) continue;
+    const size_t indent = line.find_first_not_of(' ');
+    if (indent == std::string::npos) {
+      lines.push_back({"", "", 0, block});
+      continue;
+    }
+    lines.push_back({std::string(doc.name) + ":" + std::to_string(no) + ": " + line, line.substr(indent), indent, block});
+  }
+  return lines;
+}
+
+// A host-language identifier at the front of *rest, taken off it.
+bool TakeName(std::string *rest, std::string *name) {
+  size_t n = 0;
+  while (n < rest->size() && (std::isalnum(static_cast<unsigned char>((*rest)[n])) || (*rest)[n] == '_')) ++n;
+  if (n == 0) return false;
+  *name = rest->substr(0, n);
+  rest->erase(0, n);
+  return true;
+}
+
+// brantlecove('F', SEP[, N]): the field's name, the separator ('text' or a
+// variable: *quoted says which) and the number (empty for next-piece).
+bool TakeCall(std::string *rest, std::string *field, std::string *sep, bool *quoted, std::string *number) {
+  if (!TakeWord(rest, "brantlecove(") || !TakeQuoted(rest, field) || !TakeWord(rest, ", ")) return false;
+  *quoted = TakeQuoted(rest, sep);
+  if (!*quoted && !TakeName(rest, sep)) return false;
+  number->clear();
+  if (TakeWord(rest, ", ") && !TakeNumber(rest, number)) return false;
+  return TakeWord(rest, ")");
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// Runs one example call on a field holding value; the outcome and the
+// field afterwards.
+void RunExample(const std::string &value, const std::string &sep, const std::string &number, Outcome *result,
+                std::string *field) {
+  SimHost host = number.empty() ? SimHostFor(value, sep) : SimHostFor(value, sep, std::strtod(number.c_str(), nullptr));
+  RunChecked(host);
+  *result = OutcomeOf(host);
+  *field = host.fields[0].value;
+}
+
+// The host's-language examples: Calculate V as 'text' sets a variable;
+// Calculate V as brantlecove(...) ; 'R' and brantlecove(...) gives R, F is
+// now 'Y' / F is unchanged are run and compared. A call whose field or
+// separator is set at run time (in a loop) is not run, and may not state a
+// result. Any other line that starts with a call fails, named.
+TEST(UserTexts, EveryExampleInTheHostsLanguageHolds) {
+  int run = 0;
+  for (const Doc &doc : kDocs) {
+    std::map<std::string, std::string> vars;
+    for (const DocLine &line : ExampleLines(doc)) {
+      if (!line.block.empty()) continue;
+      std::string rest = line.text, name, text, field, sep, number;
+      bool quoted = false;
+      // "with lList holding 'red,green,blue'": prose that sets a field.
+      for (size_t at = line.text.find(" holding '"); at != std::string::npos; at = std::string::npos) {
+        size_t start = line.text.rfind(' ', at - 1);
+        std::string tail = line.text.substr(at + 9), value;
+        if (TakeQuoted(&tail, &value)) vars[line.text.substr(start + 1, at - start - 1)] = value;
+      }
+      if (TakeWord(&rest, "Calculate ")) {
+        if (!TakeName(&rest, &name) || !TakeWord(&rest, " as ")) {
+          ADD_FAILURE() << line.where << "\n  not Calculate NAME as ...";
+          continue;
+        }
+        if (TakeQuoted(&rest, &text)) {
+          vars[name] = text;
+          continue;
+        }
+        if (rest.find("brantlecove(") == std::string::npos) continue;  // arithmetic of the loops
+        if (!TakeCall(&rest, &field, &sep, &quoted, &number)) {
+          ADD_FAILURE() << line.where << "\n  a call not of the form brantlecove('FIELD', SEP[, N])";
+          continue;
+        }
+        rest = Trimmed(rest);
+        std::string stated;
+        const bool states = TakeWord(&rest, "; ") && TakeQuoted(&rest, &stated);
+        if (!quoted || vars.count(field) == 0) {
+          if (states) ADD_FAILURE() << line.where << "\n  a result stated for a call the test cannot run";
+          continue;
+        }
+        Outcome result;
+        std::string after;
+        RunExample(vars[field], sep, number, &result, &after);
+        if (states) {
+          EXPECT_EQ(Show(result), Show(Outcome(stated))) << line.where;
+          vars[name] = stated;
+          if (number.empty()) vars[field] = after;
+          ++run;
+        }
+        continue;
+      }
+      if (line.text.rfind("brantlecove(", 0) != 0) continue;
+      if (line.text == "brantlecove('fieldName', sep)" || line.text == "brantlecove('fieldName', sep, N)") continue;
+      if (!TakeCall(&rest, &field, &sep, &quoted, &number) || !quoted || vars.count(field) == 0) {
+        ADD_FAILURE() << line.where << "\n  a call the test cannot run: brantlecove('FIELD', 'SEP'[, N]) on a field set before";
+        continue;
+      }
+      rest = Trimmed(rest);
+      Outcome want;
+      std::string field_want = vars[field];
+      if (!TakeWord(&rest, "gives ")) {
+        ADD_FAILURE() << line.where << "\n  a call with no \"gives\"";
+        continue;
+      }
+      if (TakeWord(&rest, "the empty text")) want = kEmptyResult;
+      else if (TakeQuoted(&rest, &text)) want = text;
+      else {
+        ADD_FAILURE() << line.where << "\n  gives neither 'text' nor the empty text";
+        continue;
+      }
+      if (TakeWord(&rest, ", " + field + " is now ")) {
+        if (!TakeQuoted(&rest, &field_want)) ADD_FAILURE() << line.where << "\n  is now what?";
+      } else if (!TakeWord(&rest, ", " + field + " is unchanged") && number.empty()) {
+        ADD_FAILURE() << line.where << "\n  a next-piece call that does not say what the field holds after";
+      }
+      TakeWord(&rest, ".");
+      if (!rest.empty()) ADD_FAILURE() << line.where << "\n  not understood: \"" << rest << "\"";
+      Outcome result;
+      std::string after;
+      RunExample(vars[field], sep, number, &result, &after);
+      EXPECT_EQ(Show(result), Show(want)) << line.where;
+      EXPECT_EQ(after, field_want) << line.where;
+      ++run;
+    }
+  }
+  EXPECT_GE(run, 8) << "fewer examples found than the texts hold";
+  std::printf("user texts: %d examples in the host's language\n", run);
+}
+
+// Whether a command prompt (cmd.exe) and the shell pass these arguments
+// alike: double quotes only, and none of either's special characters.
+bool SameInCmdAndShell(const std::string &args) {
+  return args.find_first_of("'$`%!^&|<>();\\*?") == std::string::npos ||
+         (args.find_first_of("'$`%!^&|<>();*?") == std::string::npos && args.find("\\\\") == std::string::npos);
+}
+
+// The command lines shown with a prompt ($ or >), and the output shown under
+// each. Every brantlecove-try command runs natively, in a scratch folder,
+// with its output compared line for line; a printf that makes a file runs
+// there too. The build, unzip and nothing else are left alone.
+TEST(UserTexts, EveryTryToolCommandShownPrintsWhatIsShown) {
+  char scratch[] = "/tmp/brantlecove-readme.XXXXXX";
+  ASSERT_NE(mkdtemp(scratch), nullptr);
+  const std::vector<std::string> tools = {"build/native/brantlecove-try ", "brantlecove-try.exe --dll brantlecove.dll ",
+                                          "WINEDEBUG=-all wine brantlecove-try.exe --dll brantlecove.dll "};
+  int run = 0;
+  for (const Doc &doc : kDocs) {
+    const std::vector<DocLine> lines = ExampleLines(doc);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const DocLine &line = lines[i];
+      if (doc.markdown && line.block != "console") continue;
+      std::string rest = line.text;
+      const bool cmd = TakeWord(&rest, "> ");
+      if (!cmd && !TakeWord(&rest, "$ ")) continue;
+      std::vector<std::string> shown;
+      for (size_t j = i + 1; j < lines.size() && !lines[j].where.empty() && lines[j].indent == line.indent; ++j) {
+        if (lines[j].text.rfind("$ ", 0) == 0 || lines[j].text.rfind("> ", 0) == 0) break;
+        shown.push_back(lines[j].text);
+      }
+      if (!cmd && (rest.rfind("./build.sh", 0) == 0 || rest.rfind("unzip ", 0) == 0)) continue;
+      std::string command;
+      if (!cmd && rest.rfind("printf ", 0) == 0) {
+        command = rest;
+      } else {
+        size_t t = 0;
+        while (t < tools.size() && rest.rfind(tools[t], 0) != 0) ++t;
+        if (t == tools.size() || cmd != (t == 1)) {
+          ADD_FAILURE() << line.where << "\n  a command the test does not know";
+          continue;
+        }
+        const std::string args = rest.substr(tools[t].size());
+        if (cmd && !SameInCmdAndShell(args)) {
+          ADD_FAILURE() << line.where << "\n  arguments a command prompt and a shell would pass differently";
+          continue;
+        }
+        command = std::string("'") + BRANTLECOVE_TRY + "' " + args;
+      }
+      FILE *out = popen(("cd '" + std::string(scratch) + "' && " + command + " 2>&1").c_str(), "r");
+      ASSERT_NE(out, nullptr);
+      std::string printed;
+      char buffer[4096];
+      for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) printed.append(buffer, n);
+      EXPECT_EQ(pclose(out), 0) << line.where << "\n" << printed;
+      std::string want;
+      for (const std::string &s : shown) want += s + "\n";
+      EXPECT_EQ(printed, want) << line.where;
+      ++run;
+    }
+  }
+  EXPECT_EQ(std::system(("rm -rf '" + std::string(scratch) + "'").c_str()), 0);
+  EXPECT_GE(run, 8) << "fewer commands found than the texts hold";
+  std::printf("user texts: %d commands run\n", run);
+}
+
+// Every limit a text gives beside a constant's name ("23 bytes (SepMax)")
+// is that constant's value; both texts give the separator's.
+TEST(UserTexts, EveryLimitIsTheConstantItNames) {
+  const struct {
+    const char *name;
+    long value;
+  } limits[] = {{"SepMax", SepMax}, {"FieldNameMax", FieldNameMax}, {"XPZeroFillLimit", XPZeroFillLimit}};
+  for (const Doc &doc : kDocs) {
+    const std::string text = ReadFile(doc.path);
+    ASSERT_FALSE(text.empty()) << "cannot read " << doc.path;
+    for (const auto &limit : limits) {
+      int named = 0;
+      for (size_t at = text.find(limit.name); at != std::string::npos; at = text.find(limit.name, at + 1)) {
+        const std::string line_no = std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n'));
+        // Back from the name: "(" or "(`", then words, then the number.
+        size_t open = text.rfind('(', at);
+        size_t digits_end = open == std::string::npos ? open : text.find_last_of("0123456789", open);
+        size_t digits = digits_end == std::string::npos ? digits_end : text.find_last_not_of("0123456789", digits_end);
+        const bool well_formed = open != std::string::npos && at - open <= 2 && digits_end != std::string::npos &&
+                                 open - digits_end <= 40 &&
+                                 text.find_first_of(".;:(", digits_end + 1) == open;
+        if (!well_formed) {
+          ADD_FAILURE() << doc.name << ":" << line_no << ": " << limit.name
+                        << " without its number before it, as \"23 bytes (SepMax)\"";
+          continue;
+        }
+        const long number = std::strtol(text.c_str() + digits + 1, nullptr, 10);
+        EXPECT_EQ(number, limit.value) << doc.name << ":" << line_no << ": gives " << number << " for " << limit.name;
+        ++named;
+      }
+      if (std::string(limit.name) == "SepMax") {
+        EXPECT_GE(named, 1) << doc.name << " never gives the separator's limit";
+      }
+    }
+  }
+}
+
+// The call form the host lists, as the DLL's string table gives it.
+TEST(UserTexts, GiveTheCallFormTheHostLists) {
+  const std::string rc = ReadFile(BRANTLECOVE_RC);
+  const size_t at = rc.find("12061 \"");
+  ASSERT_NE(at, std::string::npos) << "no string 12061 in " << BRANTLECOVE_RC;
+  const size_t end = rc.find(':', at);
+  const std::string form = rc.substr(at + 7, end - at - 7);
+  for (const Doc &doc : kDocs) {
+    EXPECT_NE(ReadFile(doc.path).find(form), std::string::npos) << doc.name << " does not give the call form " << form;
+  }
 }
 
 }  // namespace
