@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -631,37 +632,56 @@ TEST(UserTexts, EveryTryToolCommandShownPrintsWhatIsShown) {
   std::printf("user texts: %d commands run\n", run);
 }
 
-// Every limit a text gives beside a constant's name ("23 bytes (SepMax)")
-// is that constant's value; both texts give the separator's.
+// Every limit a text gives beside a constant's name, as "23 bytes
+// (SepMax)" or "SepMax (23)", is that constant's value; the user texts
+// both give the separator's. The maintainers' texts are held to it too, so
+// that a changed limit is found in every text that gives it.
 TEST(UserTexts, EveryLimitIsTheConstantItNames) {
   const struct {
     const char *name;
     long value;
   } limits[] = {{"SepMax", SepMax}, {"FieldNameMax", FieldNameMax}, {"XPZeroFillLimit", XPZeroFillLimit}};
-  for (const Doc &doc : kDocs) {
+  const struct {
+    const char *name;
+    std::string path;
+    bool must_give;
+  } texts[] = {{"README.md", BRANTLECOVE_README, true},
+               {"README.txt", BRANTLECOVE_README_TXT, true},
+               {"HACKING.md", BRANTLECOVE_HACKING, false},
+               {"tests/README.md", BRANTLECOVE_TESTS_README, false}};
+  for (const auto &doc : texts) {
     const std::string text = ReadFile(doc.path);
     ASSERT_FALSE(text.empty()) << "cannot read " << doc.path;
     for (const auto &limit : limits) {
       int named = 0;
+      const size_t len = std::strlen(limit.name);
       for (size_t at = text.find(limit.name); at != std::string::npos; at = text.find(limit.name, at + 1)) {
-        const std::string line_no = std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n'));
-        // Back from the name: "(" or "(`", then words, then the number.
-        size_t open = text.rfind('(', at);
-        size_t digits_end = open == std::string::npos ? open : text.find_last_of("0123456789", open);
-        size_t digits = digits_end == std::string::npos ? digits_end : text.find_last_not_of("0123456789", digits_end);
-        const bool well_formed = open != std::string::npos && at - open <= 2 && digits_end != std::string::npos &&
-                                 open - digits_end <= 40 &&
-                                 text.find_first_of(".;:(", digits_end + 1) == open;
-        if (!well_formed) {
-          ADD_FAILURE() << doc.name << ":" << line_no << ": " << limit.name
-                        << " without its number before it, as \"23 bytes (SepMax)\"";
+        const std::string where =
+            std::string(doc.name) + ":" + std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n'));
+        const char *number = nullptr;
+        // After the name: "SepMax (23)" or "`SepMax` (23)".
+        size_t after = at + len + (text.compare(at + len, 1, "`") == 0 ? 1 : 0);
+        if (text.compare(after, 2, " (") == 0 && std::isdigit(static_cast<unsigned char>(text[after + 2]))) {
+          number = text.c_str() + after + 2;
+        } else {
+          // Before it: "23 bytes (SepMax)", the number in the same clause.
+          size_t open = at - (at >= 1 && text[at - 1] == '`' ? 1 : 0);
+          if (open >= 1 && text[open - 1] == '(') {
+            size_t digits_end = text.find_last_of("0123456789", open - 1);
+            if (digits_end != std::string::npos && open - digits_end <= 40 &&
+                text.find_first_of(".;:()", digits_end + 1) == open - 1)
+              number = text.c_str() + text.find_last_not_of("0123456789", digits_end) + 1;
+          }
+        }
+        if (number == nullptr) {
+          ADD_FAILURE() << where << ": " << limit.name << " without its number, as \"23 bytes (SepMax)\" or \"SepMax (23)\"";
           continue;
         }
-        const long number = std::strtol(text.c_str() + digits + 1, nullptr, 10);
-        EXPECT_EQ(number, limit.value) << doc.name << ":" << line_no << ": gives " << number << " for " << limit.name;
+        const long given = std::strtol(number, nullptr, 10);
+        EXPECT_EQ(given, limit.value) << where << ": gives " << given << " for " << limit.name;
         ++named;
       }
-      if (std::string(limit.name) == "SepMax") {
+      if (doc.must_give && std::string(limit.name) == "SepMax") {
         EXPECT_GE(named, 1) << doc.name << " never gives the separator's limit";
       }
     }
