@@ -39,9 +39,9 @@ double PieceNumber(FuzzedDataProvider &in) {
 
 std::string FieldBytes(FuzzedDataProvider &in) {
   std::string bytes = in.ConsumeRandomLengthString(64);
-  // Sometimes grow the field across the 8192-byte zero-fill limit.
+  // Sometimes grow the field across the zero-fill limit.
   if (!bytes.empty() && in.ConsumeBool()) {
-    size_t target = in.ConsumeIntegralInRange<size_t>(8180, 8300);
+    size_t target = in.ConsumeIntegralInRange<size_t>(XPZeroFillLimit - 12, XPZeroFillLimit + 108);
     std::string grown;
     while (grown.size() < target) grown += bytes;
     grown.resize(target);

@@ -46,6 +46,8 @@ std::vector<BehaviourCase> Rows() {
   const std::string sep30 = "0123456789abcdefghijklmnopqrst", sep23 = sep30.substr(0, 23);
   const std::string x100(100, 'x'), y37(37, 'y'), sep9 = "<-sep-9->", sep23b = "<-- separator of 23 -->";
   const std::string a9000(9000, 'a'), b9000(9000, 'b'), a10000(10000, 'a'), b5000(5000, 'b');
+  static_assert(9000 > XPZeroFillLimit, "the large pieces are above the zero-fill limit");
+  const std::string above_zero_fill = "above " + std::to_string(XPZeroFillLimit) + " bytes";
   std::string flood;
   while (flood.size() < 4100) flood += "bb,b,";
   const char *const worked = kWorkedExample;
@@ -67,8 +69,8 @@ std::vector<BehaviourCase> Rows() {
       {"bytes above 0x7F", Next("\xFF\x80|\xFF"s, "|"), "\xFF\x80"s, "\xFF"s, true, worked},
       {"a 30-byte separator, cut to 23 by the host", Next("x" + sep23 + "y", sep30), "x", "y", true, worked},
       {"the 30 bytes are not searched for", Next("x" + sep30, sep30), "x", sep30.substr(23), true, worked},
-      {"blocks above 8192 bytes", Next(a10000 + "," + b5000, ","), a10000, b5000, true, worked},
-      {"a field above 8192 bytes with no separator", Next(a10000, ","), a10000, "", true, worked},
+      {"blocks " + above_zero_fill, Next(a10000 + "," + b5000, ","), a10000, b5000, true, worked},
+      {"a field " + above_zero_fill + " with no separator", Next(a10000, ","), a10000, "", true, worked},
       {"next piece of a long field at ','", Next(LongText(","), ","), x100, y37 + ",z", true, worked},
       {"next piece of a long field at CR LF", Next(LongText("\r\n"), "\r\n"), x100, y37 + "\r\nz", true, worked},
       // Its SSE2 filter passes every start of the flood; it once let a

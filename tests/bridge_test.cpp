@@ -171,8 +171,8 @@ TEST(Wrappers, GetFldRefKeepsTheLow16Bits) {
 }
 
 // What the library relies on from the movable blocks, on either memory manager.
-TEST(XPHandles, AllocateZeroFilledUpTo8192) {
-  for (int32_t size : {4, 100, 8192}) {
+TEST(XPHandles, AllocateZeroFilledUpToTheLimit) {
+  for (int32_t size : {4, 100, int32_t{XPZeroFillLimit}}) {
     XPHandle h = NewXPHandle(size);
     ASSERT_NE(h, nullptr);
     EXPECT_GE(HostBlockSize(h), size);  // Windows may give more than asked
@@ -185,9 +185,9 @@ TEST(XPHandles, AllocateZeroFilledUpTo8192) {
     UnlockXPHandle(h);
     DisposeXPHandle(h);
   }
-  XPHandle big = NewXPHandle(8193);
+  XPHandle big = NewXPHandle(XPZeroFillLimit + 1);
   ASSERT_NE(big, nullptr);
-  EXPECT_GE(HostBlockSize(big), 8193);
+  EXPECT_GE(HostBlockSize(big), XPZeroFillLimit + 1);
   DisposeXPHandle(big);
 }
 
@@ -217,7 +217,7 @@ TEST(XPHandles, ShrinkKeepsTheLeadingBytesAndGrowthIsZeroed) {
 // The library's only check of what the host hands over: the size the
 // memory manager reports, which may be more than was asked for.
 TEST(XPHandles, SizeIsTheBlocksLockedOrNotAndFollowsAResize) {
-  for (int32_t size : {0, 3, 4, 8192, 8193}) {
+  for (int32_t size : {0, 3, 4, int32_t{XPZeroFillLimit}, XPZeroFillLimit + 1}) {
     XPHandle h = NewXPHandle(size);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(SizeXPHandle(h), HostBlockSize(h));

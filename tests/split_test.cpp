@@ -77,8 +77,8 @@ TEST(NextPiece, WritesTheRestBackInABlockOfItsExactSize) {
       SimHost host = SimHostFor(text, ",");
       host.fetch = fetch;
       RunChecked(host);
-      // As asked of the memory manager, which may report more (Wine 10
-      // reports up to 8 bytes more after some shrinks in place).
+      // As asked of the memory manager, which may report more
+      // (SizeXPHandle, kXPUtil.h).
       const int32_t exact = static_cast<int32_t>(host.fields[0].value.size()) + 4;
       LibBlockCall shrink = LastLibraryBlockCall(host.field_handle);
       EXPECT_EQ(shrink.op, LibOpResize) << text << ": the block written back is not the shrunk one";
@@ -184,8 +184,8 @@ TEST(Split, LengthWordOutsideItsBlockGivesTheEmptyResult) {
         host.fetch = fetch;
         RunChecked(host);
         // The block is as large as the memory manager says, which may be
-        // more than the host asked for (Wine 10 reports 10 bytes for some
-        // 2-byte blocks): the host then filled it, and the text is valid.
+        // more than the host asked for (SizeXPHandle, kXPUtil.h): the host
+        // then filled it, and the text is valid.
         const int32_t size = host.fetch_block, word = c.len_word.value_or(static_cast<int32_t>(text.size()));
         if (size >= 4 && word >= 0 && word <= size - 4) {
           const std::string held = (text + std::string(static_cast<size_t>(size), ',')).substr(0, static_cast<size_t>(word));
