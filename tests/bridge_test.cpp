@@ -132,8 +132,8 @@ HostSlot Record(HostSlot op, ...) {
 TEST(Wrappers, PassSlotsSignExtendedInOrder) {
   char buf[8];
   rec = {};
-  GetFuncParm(Parm2, TypeCString, 23, buf, Record);
-  EXPECT_EQ(rec.slots, (std::vector<HostSlot>{51, 212, 2, 23, reinterpret_cast<HostSlot>(buf)}));
+  GetFuncParm(Parm2, TypeCString, SepMax, buf, Record);
+  EXPECT_EQ(rec.slots, (std::vector<HostSlot>{51, 212, 2, SepMax, reinterpret_cast<HostSlot>(buf)}));
   int32_t len;
   GetFldVal(-5, TypeLength, 4, &len, Record);
   EXPECT_EQ(rec.slots, (std::vector<HostSlot>{38, -5, 4, 4, reinterpret_cast<HostSlot>(&len)}));

@@ -266,8 +266,8 @@ TEST(Split, TakesTheArgumentCountAs16Bits) {
 
 // Host-call log lines.
 const std::string kCount = "GetFuncParm 210 Number 8", kPiece = "GetFuncParm 213 Number 8",
-                  kName = "GetFuncParm 211 CString 127", kRef = "GetFldRef 'f'", kSep = "GetFuncParm 212 CString 23",
-                  kLen = "GetFldVal 1 Length 4",
+                  kName = "GetFuncParm 211 CString " + std::to_string(FieldNameMax), kRef = "GetFldRef 'f'",
+                  kSep = "GetFuncParm 212 CString " + std::to_string(SepMax), kLen = "GetFldVal 1 Length 4",
                   kEmpty = "SetFldVal 202 CString", kPieceSet = "SetFldVal 202 Handle";
 
 struct IntakeCase {
@@ -340,10 +340,10 @@ TEST(Intake, TheHostsModeIsTheLibrarys) {
 }
 
 TEST(Intake, LongNamesArriveCut) {
-  // A 127-character name is looked up whole; the host cuts a longer one.
-  std::string name(200, 'n');
+  // The longest name is looked up whole; the host cuts a longer one.
+  std::string name(FieldNameMax + 73, 'n');
   SimHost host = SimHostFor("a,b", ",");
-  host.fields[0].name = name.substr(0, 127);
+  host.fields[0].name = name.substr(0, FieldNameMax);
   host.args[0] = SimText(name);
   RunChecked(host);
   EXPECT_EQ(Show(OutcomeOf(host)), Show("a"));
