@@ -157,9 +157,11 @@ class FindSepOnPath : public ::testing::TestWithParam<std::tuple<SepPath, SepLen
 // A separator of m bytes with its ends '#' and letters between, and the
 // finder for it that filters on its ends: on a text of '#' every start
 // passes the filter, and the SSE2 path hands over at every place it can,
-// whatever the byte ranks.
+// whatever the byte ranks. The letters start again after z, so that a
+// SepMax past 26 still gets separators of its full length.
 std::string Bookends(size_t m) {
-  std::string sep = std::string("abcdefghijklmnopqrstuvwxyz").substr(0, m);
+  std::string sep;
+  for (size_t i = 0; i < m; ++i) sep += static_cast<char>('a' + i % 26);
   sep.front() = sep.back() = '#';
   return sep;
 }
