@@ -21,7 +21,9 @@ struct Digest {
   }
 };
 
-const char *const kSeps[] = {",", ";", ",;", "ab", "\xFF", "aaaa", "0123456789abcdefghijklmnopqrst"};
+// The last is longer than the host passes, which cuts it to SepMax.
+const std::string kSeps[] = {",", ";", ",;", "ab", "\xFF", "aaaa",
+                             std::string("0123456789abcdefghijklmnopqrstuvwxyz").substr(0, SepMax + 7)};
 
 // Fields across the zero-fill limit are rarer in next-piece mode, where
 // consuming one takes thousands of calls.
