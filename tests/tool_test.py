@@ -16,13 +16,20 @@ import tempfile
 import time
 
 PREFIX = "brantlecove-try: "
+# The tool's clock runs at this many seconds per MB of field a call starts
+# on when BRANTLECOVE_TRY_PACE says so: every run here sets it, so that no
+# figure, note or progress line depends on the machine's speed or load.
+PACE = "BRANTLECOVE_TRY_PACE"
 # A time as the tool writes it: three figures at most, in the unit it fits.
 TIME = r"([1-9][0-9]{2}|[1-9][0-9]\.[0-9]|[0-9]\.[0-9]{2}) (us|ms|s)"
 
 
-def run(cmd, args, stdin=None):
-    env = dict(os.environ, WINEDEBUG="-all")
-    p = subprocess.run(cmd + args, capture_output=True, env=env, input=stdin)
+def environment(pace="0.001"):
+    return dict(os.environ, WINEDEBUG="-all", **{PACE: pace})
+
+
+def run(cmd, args, stdin=None, pace="0.001"):
+    p = subprocess.run(cmd + args, capture_output=True, env=environment(pace), input=stdin)
     return p.returncode, p.stdout.decode("utf-8", "replace").replace("\r\n", "\n"), \
         p.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
 
@@ -51,7 +58,7 @@ def watch(cmd, args, want, on_terminal, ignored="$^"):
             chunk = b""
         return seen + chunk, "read" if chunk else "closed"
 
-    env = dict(os.environ, WINEDEBUG="-all")
+    env = environment()
     # Under Wine, a server that the watched program started would be in its
     # session and stopped with it: have one running first.
     subprocess.run(cmd + ["--help"], capture_output=True, env=env)
@@ -87,8 +94,8 @@ def main():
              "       brantlecove-try [OPTIONS] --text-file PATH SEPARATOR [PIECE]\n")
     failures = []
 
-    def expect(args, rc, out=None, err="", via=cmd, stdin=None):
-        got = run(via, args, stdin)
+    def expect(args, rc, out=None, err="", via=cmd, stdin=None, pace="0.001"):
+        got = run(via, args, stdin, pace)
         matches = out.fullmatch(got[1]) if hasattr(out, "fullmatch") else out is None or got[1] == out
         err_matches = err.fullmatch(got[2]) if hasattr(err, "fullmatch") else got[2] == err
         if got[0] != rc or not matches or not err_matches:
@@ -148,8 +155,18 @@ def main():
         piece = b"y" * (2 ** 20 - 1)
         with open(big, "wb") as f:  # 16 MiB
             f.write((piece + b",") * 16)
-        expect(["--count", "--text-file", big, ","], 0,
-               re.compile(r"16 calls, 16 pieces of 16777200 bytes in all, %s per call\n" % TIME))
+        expect(["--count", "--text-file", big, ","], 0, "16 calls, 16 pieces of 16777200 bytes in all, 8.91 ms per call\n")
+        # The estimate on the clock the test sets: the 16 calls start on
+        # 136 MiB of field in all, 142.606336 MB; the note comes above 2 s.
+        estimate_note = (PREFIX + "note: 16 next-piece calls on 16777216 bytes; each costs about %s per MB of the field "
+                         "it starts on (the mean of calls 2 to 9), so the run will take about %s\n" + PREFIX +
+                         "note: for a few pieces ask for them by number; for every piece split the text into smaller "
+                         "fields first\n")
+        for pace, per_mb, run_time, per_call in [("0.01395", None, None, "124 ms"), ("0.01403", "14.0 ms", "2.00 s", "125 ms"),
+                                                 ("1", "1.00 s", "2.38 min", "8.91 s"), ("0", None, None, "0.00 us")]:
+            expect(["--count", "--text-file", big, ","], 0,
+                   "16 calls, 16 pieces of 16777200 bytes in all, %s per call\n" % per_call,
+                   estimate_note % (per_mb, run_time) if per_mb else "", pace=pace)
         expect(["--count", "--text-file", big, ",", "16"], 0,
                re.compile(r"1 call, 1 piece of 1048575 bytes in all, %s per call\n" % TIME))
         expect(["--pieces", "--text-file", big, ",", "3"], 0, 'piece "%s"\n' % piece.decode())
@@ -177,7 +194,7 @@ def main():
                               "this process's memory|--text-file \"%s\": more bytes than this process can hold in "
                               "memory)\n" % re.escape(half)))
             for args, stdin in [(["--text-file", "/dev/zero", ","], None), (["-", ","], "/dev/zero")]:
-                env = dict(os.environ, WINEDEBUG="-all")
+                env = environment()
                 with open(stdin or os.devnull, "rb") as source:
                     p = subprocess.run(cmd + args, stdin=source, capture_output=True, env=env, timeout=120)
                 err = p.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
@@ -258,6 +275,31 @@ def main():
             got = re.sub(r"\s", "", got)
             if not words(note).match(got) or not words(progress.pattern).search(got):
                 failures.append("long run, stderr a terminal: got %r" % got[-400:])
+
+    # Output that cannot be written: exit 1 and one line that says so, never
+    # a silent 0. Natively a closed pipe ends the tool with SIGPIPE, as it
+    # does any program; under Wine the write fails and is reported.
+    def unwritten(args, into, stdin=None):
+        if into == "closed pipe":
+            p = subprocess.Popen(cmd + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 env=environment("0"))
+            p.stdout.close()
+            err = p.communicate(stdin, timeout=120)[1]
+        else:
+            with open(os.devnull if into == "closed" else into, "wb") as out:
+                p = subprocess.run(cmd + args, stdout=out, stderr=subprocess.PIPE, env=environment(), input=stdin,
+                                   preexec_fn=(lambda: os.close(1)) if into == "closed" else None, timeout=120)
+            err = p.stderr
+        err = err.decode("utf-8", "replace").replace("\r\n", "\n")
+        if p.returncode != 1 or not re.fullmatch(re.escape(PREFIX) + r"cannot write the output: [^\n]*[a-z][^\n]*\n", err):
+            failures.append("output to %s, %r: got exit %d, stderr %r; want exit 1 and \"%scannot write the output: "
+                            "REASON\"" % (into, args[:3], p.returncode, err[-200:], PREFIX))
+
+    for into in ["/dev/full", "closed"]:
+        for args in [["a,b,c", ","], ["--count", "a,b,c", ","], ["a,b,c", ",", "2"], ["--help"]]:
+            unwritten(args, into)
+    if wine:
+        unwritten(["--pieces", "-", ","], "closed pipe", b"x," * 100000)
 
     got = run(cmd, ["--help"])
     if got[0] != 0 or not got[1].startswith(usage) or got[2] or \
