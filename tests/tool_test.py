@@ -10,6 +10,7 @@ import pty
 import re
 import select
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -39,6 +40,24 @@ def SimEscape(text):
     quote escaped, printable ASCII as is, any other byte as \\xHH."""
     data = text.encode("utf-8", "surrogateescape") if isinstance(text, str) else text
     return "".join("\\" + chr(b) if b in b'\\"' else chr(b) if 0x20 <= b < 0x7F else "\\x%02X" % b for b in data)
+
+
+def pe_dll(machine):
+    """A DLL of one section whose entry returns TRUE and that exports
+    nothing, for the i386 (PE32) or x86-64 (PE32+) processor, made from
+    scratch: the 32-bit one shows that the image loads at all."""
+    wide = machine == 0x8664
+    code = b"\xb8\x01\x00\x00\x00\xc3" if wide else b"\xb8\x01\x00\x00\x00\xc2\x0c\x00"  # return TRUE
+    dll, executable, large_address, relocs_stripped = 0x2000, 0x0002, 0x0020, 0x0001
+    coff = struct.pack("<HHIIIHH", machine, 1, 0, 0, 0, 240 if wide else 224,
+                       dll | executable | (large_address if wide else relocs_stripped))
+    head = struct.pack("<HBBIIIII", 0x20B if wide else 0x10B, 14, 0, 0x200, 0, 0, 0x1000, 0x1000)
+    head += struct.pack("<Q", 0x180000000) if wide else struct.pack("<II", 0x1000, 0x10000000)
+    head += struct.pack("<IIHHHHHHIIIIHH", 0x1000, 0x200, 6, 0, 0, 0, 6, 0, 0, 0x2000, 0x200, 0, 2, 0x0100)
+    head += struct.pack("<QQQQII" if wide else "<IIIIII", 0x100000, 0x1000, 0x100000, 0x1000, 0, 16) + bytes(16 * 8)
+    section = struct.pack("<8sIIIIIIHHI", b".text", len(code), 0x1000, 0x200, 0x200, 0, 0, 0, 0, 0x60000020)
+    headers = b"MZ" + bytes(0x3A) + struct.pack("<I", 0x40) + b"PE\0\0" + coff + head + section
+    return headers.ljust(0x200, b"\0") + code.ljust(0x200, b"\0")
 
 
 def watch(cmd, args, want, on_terminal, ignored="$^"):
@@ -320,6 +339,16 @@ def main():
                 expect(["--dll", path, "a,b", ","], 1, "",
                        re.compile(r"%scannot load %s: (?!no words)[^%%\n]*[A-Za-z][^%%\n]* \(error %d\)\n"
                                   % (PREFIX, re.escape(path), code)))
+            # A DLL for another processor is named as such, not as a bad
+            # format; the same image built for x86 loads.
+            x86, x64 = os.path.join(tmp, "x86.dll"), os.path.join(tmp, "x64.dll")
+            for path, machine in [(x86, 0x14C), (x64, 0x8664)]:
+                with open(path, "wb") as f:
+                    f.write(pe_dll(machine))
+            expect(["--dll", x86, "a,b", ","], 1, "", PREFIX + "%s exports no Brantlecove\n" % x86)
+            expect(["--dll", x64, "a,b", ","], 1, "",
+                   PREFIX + "cannot load %s: a 64-bit DLL (x86-64), and the host, like this tool, is 32-bit: it loads "
+                   "only 32-bit DLLs (error 193)\n" % x64)
 
     for f in failures:
         print("tool: " + f)
