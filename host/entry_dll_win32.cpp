@@ -19,6 +19,18 @@ std::string SystemMessage(DWORD code, const char *file) {
   return n > 0 ? words : "no words for it";
 }
 
+// A UTF-8 path in Windows' wide characters, which reach every file name
+// (the ANSI calls see only what the code page can spell); empty when the
+// path is no UTF-8.
+std::wstring Utf16(const char *utf8) {
+  const int chars = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, nullptr, 0);
+  if (chars <= 0) return std::wstring();
+  std::wstring wide(static_cast<size_t>(chars), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, wide.data(), chars);
+  wide.resize(static_cast<size_t>(chars - 1));  // the NUL the conversion counts
+  return wide;
+}
+
 constexpr unsigned kMachineI386 = 0x014C;
 
 // The processors a PE file's Machine field names, as far as a DLL that
@@ -61,10 +73,15 @@ std::string OtherMachine(long machine) {
 }  // namespace
 
 BrantlecoveEntry DllEntry(const char *dll_path, std::string *error) {
-  HMODULE dll = LoadLibraryA(dll_path);
+  const std::wstring path = Utf16(dll_path);
+  if (path.empty()) {
+    *error = std::string("cannot load ") + dll_path + ": the path is no UTF-8";
+    return nullptr;
+  }
+  HMODULE dll = LoadLibraryW(path.c_str());
   if (dll == nullptr) {
     const DWORD code = GetLastError();
-    std::FILE *file = std::fopen(dll_path, "rb");
+    std::FILE *file = _wfopen(path.c_str(), L"rb");
     const long machine = file != nullptr ? PeMachine(file) : -1;
     if (file != nullptr) std::fclose(file);
     const std::string other = OtherMachine(machine);
