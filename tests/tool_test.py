@@ -42,6 +42,26 @@ def SimEscape(text):
     return "".join("\\" + chr(b) if b in b'\\"' else chr(b) if 0x20 <= b < 0x7F else "\\x%02X" % b for b in data)
 
 
+def clip(text, limit=60):
+    """A text as Python would write it, cut to about limit characters."""
+    return repr(text) if len(text) <= limit else repr(text[:limit]) + "...(%d in all)" % len(text)
+
+
+def difference(what, got, want):
+    """One short phrase for how got differs from want, a text or a pattern:
+    where they part, and a little of each from there."""
+    if hasattr(want, "fullmatch"):
+        return "%s %s does not match the pattern" % (what, clip(got))
+    at = next((i for i, (g, w) in enumerate(zip(got, want)) if g != w), min(len(got), len(want)))
+    start = max(0, at - 10)
+    return "%s differs from character %d: got %s, want %s" % (what, at, clip(got[start:], 40), clip(want[start:], 40))
+
+
+def shown_args(args):
+    """The arguments as a user would type them, temporary folders left out."""
+    return " ".join(os.path.basename(a) if a.startswith(tempfile.gettempdir()) else a[:30] for a in args)
+
+
 def pe_dll(machine):
     """A DLL of one section whose entry returns TRUE and that exports
     nothing, for the i386 (PE32) or x86-64 (PE32+) processor, made from
@@ -113,13 +133,19 @@ def main():
              "       brantlecove-try [OPTIONS] --text-file PATH SEPARATOR [PIECE]\n")
     failures = []
 
+    def fail(message, depth=0):
+        """A failure, one short line: the test's line, then what differed."""
+        failures.append("tool_test.py:%d: %s" % (sys._getframe(depth + 1).f_lineno, message))
+
     def expect(args, rc, out=None, err="", via=cmd, stdin=None, pace="0.001"):
         got = run(via, args, stdin, pace)
         matches = out.fullmatch(got[1]) if hasattr(out, "fullmatch") else out is None or got[1] == out
         err_matches = err.fullmatch(got[2]) if hasattr(err, "fullmatch") else got[2] == err
-        if got[0] != rc or not matches or not err_matches:
-            failures.append("%r: got exit %d, stdout %r, stderr %r; want exit %d, stdout %r, stderr %r"
-                            % ([a[:40] for a in args], got[0], got[1][:200], got[2], rc, out, err))
+        said = ["exit %d, want %d" % (got[0], rc)] if got[0] != rc else []
+        said += [] if matches else [difference("stdout", got[1], out)]
+        said += [] if err_matches else [difference("stderr", got[2], err)]
+        if said:
+            fail("%s: %s" % (shown_args(args), "; ".join(said)), 1)
 
     def rows(*calls):  # next-piece output: the outcome, then the field after it
         return "".join("%-24s field %s\n" % call for call in calls)
@@ -218,8 +244,8 @@ def main():
                     p = subprocess.run(cmd + args, stdin=source, capture_output=True, env=env, timeout=120)
                 err = p.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
                 if p.returncode != 2 or p.stdout or not err.startswith(PREFIX) or err.count("\n") != 1:
-                    failures.append("%r from %s: got exit %d, stdout %r, stderr %r; want exit 2 and one line"
-                                    % (args, stdin, p.returncode, p.stdout[:100], err[:300]))
+                    fail("%s from %s: exit %d, stdout %s, stderr %s; want exit 2 and one line on stderr"
+                         % (shown_args(args), stdin, p.returncode, clip(p.stdout, 30), clip(err)))
         missing = os.path.join(tmp, "missing.txt")
         expect(["--text-file", missing, ","], 2, "",
                PREFIX + '--text-file: cannot read "%s": No such file or directory\n' % SimEscape(missing))
@@ -283,7 +309,7 @@ def main():
             for output in ["--count", "--pieces"]:
                 got = watch(cmd, [output, "--text-file", path, ","], re.compile(note), False)
                 if not re.fullmatch(note, got):
-                    failures.append("long run, %s, stderr a pipe: got %r" % (output, got))
+                    fail("long run, %s, stderr a pipe: the note differs: got %s" % (output, clip(got, 100)))
             progress = re.compile(r"%scall [0-9]+ of %d, [0-9]+%% of the work, about [0-9.]+ (s|min|h) left"
                                   % (PREFIX, calls))
             # Wine's console redraws a terminal's lines, moving the cursor
@@ -293,7 +319,7 @@ def main():
             got = watch(cmd, ["--count", "--text-file", path, ","], words(progress.pattern), True, r"\s")
             got = re.sub(r"\s", "", got)
             if not words(note).match(got) or not words(progress.pattern).search(got):
-                failures.append("long run, stderr a terminal: got %r" % got[-400:])
+                fail("long run, stderr a terminal: no note then progress: got %s" % clip(got, 100))
 
     # Output that cannot be written: exit 1 and one line that says so, never
     # a silent 0. Natively a closed pipe ends the tool with SIGPIPE, as it
@@ -311,8 +337,8 @@ def main():
             err = p.stderr
         err = err.decode("utf-8", "replace").replace("\r\n", "\n")
         if p.returncode != 1 or not re.fullmatch(re.escape(PREFIX) + r"cannot write the output: [^\n]*[a-z][^\n]*\n", err):
-            failures.append("output to %s, %r: got exit %d, stderr %r; want exit 1 and \"%scannot write the output: "
-                            "REASON\"" % (into, args[:3], p.returncode, err[-200:], PREFIX))
+            fail("%s, output to %s: exit %d, stderr %s; want exit 1 and \"%scannot write the output: REASON\""
+                 % (shown_args(args), into, p.returncode, clip(err), PREFIX), 1)
 
     for into in ["/dev/full", "closed"]:
         for args in [["a,b,c", ","], ["--count", "a,b,c", ","], ["a,b,c", ",", "2"], ["--help"]]:
@@ -320,12 +346,14 @@ def main():
     if wine:
         unwritten(["--pieces", "-", ","], "closed pipe", b"x," * 100000)
 
+    HELP_WORDS = ["\\xHH", "--text-file", "--pieces", "--count", "Exit status", "32767", "--raw", "exclude each other",
+                  "Character set", "one byte a\ncharacter", "more than 2 s"]
     got = run(cmd, ["--help"])
     if got[0] != 0 or not got[1].startswith(usage) or got[2] or \
-            any(s not in got[1] for s in ["\\xHH", "--text-file", "--pieces", "--count", "Exit status", "32767",
-                                          "--raw", "exclude each other", "Character set", "one byte a\ncharacter",
-                                          "more than 2 s"]):
-        failures.append("--help: exit %d, stdout %r, stderr %r" % got)
+            any(s not in got[1] for s in HELP_WORDS):
+        missing = [w for w in HELP_WORDS if w not in got[1]]
+        fail("--help: exit %d, stderr %s, stdout %s%s" % (got[0], clip(got[2]), clip(got[1], 30),
+                                                           ", without " + ", ".join(map(repr, missing)) if missing else ""))
 
     if wine:  # the real DLL by path gives what the linked-in function gives
         expect(["--dll", dll, "a,b,c", ","], 0, next_abc)
