@@ -1,24 +1,26 @@
-"""The user texts' Windows commands through the real DLL under Wine: every
-line of README.md and README.txt that runs brantlecove-try.exe with
---dll brantlecove.dll, at a prompt ($ under Wine, > in a command prompt),
-runs in a folder holding the DLL and the try tool under the names the zip
-gives them, and prints exactly the lines shown under it. The native tool
-runs the same lines in the README test; this is the DLL's side.
+"""The user texts against the release's zip, under Wine: README.txt in the
+zip lists exactly the files the zip holds, and every line of README.md and
+README.txt that runs brantlecove-try.exe with --dll brantlecove.dll at a
+prompt ($ under Wine, > in a command prompt) runs in the folder the zip is
+unpacked into, through the zip's own DLL and tool, and prints exactly the
+lines shown under it. The native tool runs the same lines in the README
+test; this is the released files' side.
 
-usage: usertext_wine_test.py WINE DLL TRY_EXE TEXT...
+usage: usertext_wine_test.py WINE DIST TEXT...
 """
+import glob
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 TOOL = "brantlecove-try.exe --dll brantlecove.dll "
 WINE_TOOL = "WINEDEBUG=-all wine " + TOOL
 
 
 def commands(path):
-    """(where, arguments, shown lines) for each command of the texts."""
+    """(where, arguments, shown lines) for each command of a text."""
     with open(path, encoding="utf-8") as f:
         lines = f.read().splitlines()
     found = []
@@ -41,13 +43,36 @@ def commands(path):
     return found
 
 
-def main(wine, dll, try_exe, texts):
+def listed(readme):
+    """The names README.txt lists under "This zip holds": the lines of that
+    paragraph indented by two spaces, their first word."""
+    lines = readme.splitlines()
+    start = next((i for i, line in enumerate(lines) if line.startswith("This zip holds")), None)
+    if start is None:
+        return None
+    names = []
+    for line in lines[start + 1:]:
+        if not line.strip():
+            break
+        if line.startswith("  ") and not line.startswith("   "):
+            names.append(line.split()[0])
+    return names
+
+
+def main(wine, dist, texts):
     failures = []
-    folder = tempfile.mkdtemp(prefix="brantlecove-usertext.")
-    try:
-        shutil.copyfile(dll, os.path.join(folder, "brantlecove.dll"))
-        shutil.copyfile(try_exe, os.path.join(folder, "brantlecove-try.exe"))
-        run = 0
+    zips = sorted(glob.glob(os.path.join(dist, "brantlecove-*-win32*.zip")))
+    if len(zips) != 1:
+        sys.exit("user texts under Wine: not one release zip in %s: %s" % (dist, zips))
+    run = 0
+    with tempfile.TemporaryDirectory(prefix="brantlecove-usertext.") as folder:
+        with zipfile.ZipFile(zips[0]) as z:
+            names = [i.filename for i in z.infolist()]
+            z.extractall(folder)
+        shown_names = listed(open(os.path.join(folder, "README.txt"), encoding="utf-8").read())
+        if sorted(shown_names or []) != sorted(names):
+            failures.append("README.txt in %s lists %s, but the zip holds %s"
+                            % (os.path.basename(zips[0]), shown_names, names))
         for text in texts:
             for where, args, shown in commands(text):
                 # The arguments as a shell passes them; the README test holds
@@ -61,18 +86,17 @@ def main(wine, dll, try_exe, texts):
                                     % (where, got, result.returncode, result.stderr.decode("utf-8", "replace")[-300:],
                                        shown))
                 run += 1
-        if run < 3:
-            failures.append("only %d Wine commands in %s" % (run, ", ".join(texts)))
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
+    if run < 3:
+        failures.append("only %d Wine commands in %s" % (run, ", ".join(texts)))
     for failure in failures:
         print("user texts under Wine: " + failure)
     if failures:
         sys.exit(1)
-    print("user texts under Wine: %d commands print what the texts show" % run)
+    print("user texts under Wine: the zip's %d files as README.txt lists them; %d commands print what the texts show"
+          % (len(names), run))
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 5:
+    if len(sys.argv) < 4:
         sys.exit(__doc__.strip().splitlines()[-1])
-    main(sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:])
+    main(sys.argv[1], sys.argv[2], sys.argv[3:])
