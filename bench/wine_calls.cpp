@@ -1,12 +1,16 @@
 // Whole calls through the real DLL under Wine, beside the copies the host
-// itself must make for such a call, timed in the same process.
+// itself must make for such a call, timed in the same process; then a
+// piece-N call on a short field whose separator comes first, by the
+// separator's length: what the separator's set-up adds to a call.
 //
-// usage: wine_calls [PATH-TO-DLL]   (default: brantlecove.dll beside it)
+// usage: wine_calls [--quick] [PATH-TO-DLL]   (default: brantlecove.dll beside it;
+//                                              --quick: lengths 1, 2, 3, 8 and 23)
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "entry.h"
 #include "simhost.h"
@@ -34,9 +38,42 @@ void HostCopies(const std::string &field, std::string &piece, std::string &rest)
   GlobalFree(block);
 }
 
+// From 1 to 23 bytes a call may grow by this much.
+const double kGrowthBound = 1.10;
+
+// Piece 1 of a 1 KiB field that starts with the separator: the call
+// prepares the separator and finds it at once.
+int ShortFieldCalls(BrantlecoveEntry entry, bool quick) {
+  std::vector<size_t> lengths;
+  for (size_t m = 1; m <= 23; ++m)
+    if (!quick || m == 1 || m == 2 || m == 3 || m == 8 || m == 23) lengths.push_back(m);
+  std::printf("\nA piece-N call (N = 1) on a field of 1 KiB whose separator (digits) comes first, by the separator's "
+              "length; the median of %d runs. From 1 to 23 bytes a call may grow by at most %.0f%%.\n\n",
+              kRepetitions, (kGrowthBound - 1) * 100);
+  std::printf("| separator | piece-N call | over 1 byte |\n|---|---|---|\n");
+  double one = 0, longest = 0;
+  for (size_t m : lengths) {
+    std::fprintf(stderr, "\r  short-field calls: separator of %zu bytes", m);
+    std::string sep;
+    for (size_t i = 0; i < m; ++i) sep += static_cast<char>('0' + i % 10);
+    std::string field = sep + std::string((1 << 10) - m, 'x');
+    SimHost host = SimHostFor(field, sep, 1);
+    const double call = MedianSeconds([&] { SimHostRun(host, entry); });
+    if (!host.piece.empty() || !host.faults.empty()) return std::fprintf(stderr, "\nwrong piece 1\n"), 1;
+    if (m == 1) one = call;
+    longest = call;
+    std::printf("| %zu | %.2f us | %.2fx |\n", m, call * 1e6, call / one);
+  }
+  std::printf("\n- a piece-N call on 1 KiB at 23 bytes within %.0f%% of 1 byte: %s (%.2fx)\n",
+              (kGrowthBound - 1) * 100, longest <= kGrowthBound * one ? "met" : "MISSED", longest / one);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  if (quick) --argc, ++argv;
   std::string error;
   BrantlecoveEntry entry = DllEntry(argc > 1 ? argv[1] : "brantlecove.dll", &error);
   if (entry == nullptr) {
@@ -71,6 +108,8 @@ int main(int argc, char **argv) {
     std::printf("| %s | %.2f us | %.2f us | %.2f us | %.2fx |\n", SizeName(size).c_str(), copies * 1e6,
                 next_call * 1e6, piece_call * 1e6, next_call / copies);
   }
+  std::fprintf(stderr, "\n");
+  if (ShortFieldCalls(entry, quick) != 0) return 1;
   std::fprintf(stderr, "\n");
   return 0;
 }
