@@ -48,22 +48,25 @@ int ShortFieldCalls(BrantlecoveEntry entry, bool quick) {
   for (size_t m = 1; m <= 23; ++m)
     if (!quick || m == 1 || m == 2 || m == 3 || m == 8 || m == 23) lengths.push_back(m);
   std::printf("\nA piece-N call (N = 1) on a field of 1 KiB whose separator (digits) comes first, by the separator's "
-              "length; the median of %d runs. From 1 to 23 bytes a call may grow by at most %.0f%%.\n\n",
+              "length; the lengths timed in turns, the fastest of %d runs. From 1 to 23 bytes a call may grow by at "
+              "most %.0f%%.\n\n",
               kRepetitions, (kGrowthBound - 1) * 100);
   std::printf("| separator | piece-N call | over 1 byte |\n|---|---|---|\n");
-  double one = 0, longest = 0;
+  std::vector<SimHost> hosts;
   for (size_t m : lengths) {
-    std::fprintf(stderr, "\r  short-field calls: separator of %zu bytes", m);
     std::string sep;
     for (size_t i = 0; i < m; ++i) sep += static_cast<char>('0' + i % 10);
-    std::string field = sep + std::string((1 << 10) - m, 'x');
-    SimHost host = SimHostFor(field, sep, 1);
-    const double call = MedianSeconds([&] { SimHostRun(host, entry); });
-    if (!host.piece.empty() || !host.faults.empty()) return std::fprintf(stderr, "\nwrong piece 1\n"), 1;
-    if (m == 1) one = call;
-    longest = call;
-    std::printf("| %zu | %.2f us | %.2fx |\n", m, call * 1e6, call / one);
+    hosts.push_back(SimHostFor(sep + std::string((1 << 10) - m, 'x'), sep, 1));
   }
+  std::vector<TimedOp> ops;
+  for (SimHost &host : hosts) ops.push_back([&host, entry] { SimHostRun(host, entry); });
+  std::fprintf(stderr, "\r  short-field calls");
+  const std::vector<double> calls = MinimumSeconds(ops, 0.02);
+  for (const SimHost &host : hosts)
+    if (!host.piece.empty() || !host.faults.empty()) return std::fprintf(stderr, "\nwrong piece 1\n"), 1;
+  const double one = calls.front(), longest = calls.back();
+  for (size_t i = 0; i < lengths.size(); ++i)
+    std::printf("| %zu | %.2f us | %.2fx |\n", lengths[i], calls[i] * 1e6, calls[i] / one);
   std::printf("\n- a piece-N call on 1 KiB at 23 bytes within %.0f%% of 1 byte: %s (%.2fx)\n",
               (kGrowthBound - 1) * 100, longest <= kGrowthBound * one ? "met" : "MISSED", longest / one);
   return 0;
