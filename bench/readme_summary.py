@@ -1,7 +1,8 @@
 """Prints the README's tables of the adversarial, dense-match and
 short-field runs, natively and under Wine, from bench/results/: each
 family's worst row on each path, the cost per match, and one search on a
-short field for lengths 1, 2, 3, 8 and 23.
+short field and a piece-N call under Wine for lengths 1, 2, 3, 8 and
+23.
 
 usage: readme_summary.py RESULTS_DIR
 """
@@ -112,6 +113,7 @@ def short(results):
 
 def calls(results):
     header, rows = table_with(os.path.join(results, "calls-wine.md"), ["separator", "piece-N call"])
+    rows = [r for r in rows if r[0] in SHORT_LENGTHS]
     print("| separator | " + " | ".join(r[0] for r in rows) + " |")
     print("|---|" + "---|" * len(rows))
     print("| piece-N call under Wine | " + " | ".join("%s (%s)" % (r[1], r[2]) for r in rows) + " |")
