@@ -1,11 +1,11 @@
 // The adversarial table: the text families built to make a search slow
 // (testsupport/textfamilies.h), each at every separator length from 1 to
-// 23, the first match at the end of 1 MiB, timed on every path of the
+// SepMax, the first match at the end of 1 MiB, timed on every path of the
 // library's registry beside a read pass and the references (references.h)
 // in the same run. Prints each family's worst row on each path, then every
 // row. The same source runs natively and under Wine.
 //
-// usage: search_adversarial [--quick]   (--quick: 64 KiB, lengths 1, 2, 3, 4, 8, 15 and 23)
+// usage: search_adversarial [--quick]   (--quick: 64 KiB, lengths 1, 2, 3, 4, 8, 15 and SepMax)
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "brantlecove.h"
 #include "references.h"
 #include "searchers.h"
 #include "textfamilies.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-const size_t kQuickLengths[] = {1, 2, 3, 4, 8, 15, 23};
+const size_t kQuickLengths[] = {1, 2, 3, 4, 8, 15, SepMax};
 // Rows faster than this time the clock, not the search; they are left out
 // of the worst.
 const double kTooShort = 50e-9;
@@ -49,7 +50,7 @@ int main(int argc, char **argv) {
   const size_t size = quick ? 64 << 10 : 1 << 20;
   std::vector<size_t> lengths;
   if (quick) lengths.assign(std::begin(kQuickLengths), std::end(kQuickLengths));
-  for (size_t m = 1; !quick && m <= 23; ++m) lengths.push_back(m);
+  for (size_t m = 1; !quick && m <= SepMax; ++m) lengths.push_back(m);
   const std::vector<OurPath> paths = OurPaths();
   const std::vector<Reference> refs = References();
   int family_count;

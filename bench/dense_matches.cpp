@@ -6,7 +6,7 @@
 // row passes within 1.5x the best reference loop. The same source runs
 // natively and under Wine.
 //
-// usage: dense_matches [--quick]   (--quick: lengths 1, 2, 3, 4, 8, 15 and 23; pieces 0, 1, 4, 16, 64, 256)
+// usage: dense_matches [--quick]   (--quick: lengths 1, 2, 3, 4, 8, 15 and SepMax; pieces 0, 1, 4, 16, 64, 256)
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "brantlecove.h"
 #include "references.h"
 #include "searchers.h"
 #include "textfamilies.h"
@@ -22,7 +23,7 @@
 namespace {
 
 const size_t kTextSize = 64 << 10;
-const size_t kQuickLengths[] = {1, 2, 3, 4, 8, 15, 23};
+const size_t kQuickLengths[] = {1, 2, 3, 4, 8, 15, SepMax};
 const size_t kPieces[] = {0, 1, 2, 4, 8, 16, 32, 64, 128, 256};
 const size_t kQuickPieces[] = {0, 1, 4, 16, 64, 256};
 const double kOverBest = 1.5;
@@ -43,7 +44,7 @@ int main(int argc, char **argv) {
     lengths.assign(std::begin(kQuickLengths), std::end(kQuickLengths));
     pieces.assign(std::begin(kQuickPieces), std::end(kQuickPieces));
   } else {
-    for (size_t m = 1; m <= 23; ++m) lengths.push_back(m);
+    for (size_t m = 1; m <= SepMax; ++m) lengths.push_back(m);
     pieces.assign(std::begin(kPieces), std::end(kPieces));
   }
   const std::vector<OurPath> paths = OurPaths();

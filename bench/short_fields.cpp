@@ -1,18 +1,19 @@
 // The short-field table: one call's search on a field of 1 KiB, the host's
-// everyday case: prepare the separator, then find its first match, from
+// everyday case, for every separator length to SepMax: prepare the separator, then find its first match, from
 // scratch each time, on every path of the library's registry, beside
 // memmem (natively) and std::string_view::find doing the same, and the
 // built-in references. A row passes within 2x the better of memmem and
 // std::string_view::find. The same source runs natively and under Wine,
 // where memmem does not exist and std::string_view::find is the bar.
 //
-// usage: short_fields [--quick]   (--quick: lengths 1, 2, 3, 8 and 23)
+// usage: short_fields [--quick]   (--quick: lengths 1, 2, 3, 8 and SepMax)
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "brantlecove.h"
 #include "references.h"
 #include "searchers.h"
 #include "textfamilies.h"
@@ -21,7 +22,7 @@
 namespace {
 
 const size_t kField = 1 << 10;
-const size_t kQuickLengths[] = {1, 2, 3, 8, 23};
+const size_t kQuickLengths[] = {1, 2, 3, 8, SepMax};
 const double kOverBar = 2.0;
 
 struct Place {
@@ -51,7 +52,7 @@ int main(int argc, char **argv) {
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
   std::vector<size_t> lengths;
   if (quick) lengths.assign(std::begin(kQuickLengths), std::end(kQuickLengths));
-  for (size_t m = 1; !quick && m <= 23; ++m) lengths.push_back(m);
+  for (size_t m = 1; !quick && m <= SepMax; ++m) lengths.push_back(m);
   const std::vector<OurPath> paths = OurPaths();
   std::vector<Reference> refs = References();
   refs.push_back({"string_view::find", [](const std::string &t, const std::string &s) { return PeerStringView(nullptr, t, s); },

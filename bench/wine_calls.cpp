@@ -4,7 +4,7 @@
 // separator's length: what the separator's set-up adds to a call.
 //
 // usage: wine_calls [--quick] [PATH-TO-DLL]   (default: brantlecove.dll beside it;
-//                                              --quick: lengths 1, 2, 3, 8 and 23)
+//                                              --quick: lengths 1, 2, 3, 8 and SepMax)
 #include <windows.h>
 
 #include <cstdio>
@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "brantlecove.h"
 #include "entry.h"
+#include "hostmem.h"
 #include "simhost.h"
 #include "timing.h"
 
@@ -27,30 +29,30 @@ std::string SizeName(size_t n) {
 // block, then the piece and the rest out of it.
 void HostCopies(const std::string &field, std::string &piece, std::string &rest) {
   const size_t half = field.size() / 2;
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, field.size() + 4);
-  char *p = static_cast<char *>(GlobalLock(block));
+  XPHandle block = HostAllocBlock(static_cast<int32_t>(field.size()) + 4);
+  char *p = static_cast<char *>(HostLockBlock(block));
   std::memcpy(p + 4, field.data(), field.size());
-  GlobalUnlock(block);
-  p = static_cast<char *>(GlobalLock(block));
+  HostUnlockBlock(block);
+  p = static_cast<char *>(HostLockBlock(block));
   piece.assign(p + 4, half);
   rest.assign(p + 4 + half + 1, field.size() - half - 1);
-  GlobalUnlock(block);
-  GlobalFree(block);
+  HostUnlockBlock(block);
+  HostFreeBlock(block);
 }
 
-// From 1 to 23 bytes a call may grow by this much.
+// From 1 byte to SepMax a call may grow by this much.
 const double kGrowthBound = 1.10;
 
 // Piece 1 of a 1 KiB field that starts with the separator: the call
 // prepares the separator and finds it at once.
 int ShortFieldCalls(BrantlecoveEntry entry, bool quick) {
   std::vector<size_t> lengths;
-  for (size_t m = 1; m <= 23; ++m)
-    if (!quick || m == 1 || m == 2 || m == 3 || m == 8 || m == 23) lengths.push_back(m);
+  for (size_t m = 1; m <= SepMax; ++m)
+    if (!quick || m == 1 || m == 2 || m == 3 || m == 8 || m == SepMax) lengths.push_back(m);
   std::printf("\nA piece-N call (N = 1) on a field of 1 KiB whose separator (digits) comes first, by the separator's "
-              "length; the lengths timed in turns, the fastest of %d runs. From 1 to 23 bytes a call may grow by at "
+              "length; the lengths timed in turns, the fastest of %d runs. From 1 to %d bytes a call may grow by at "
               "most %.0f%%.\n\n",
-              kRepetitions, (kGrowthBound - 1) * 100);
+              kRepetitions, static_cast<int>(SepMax), (kGrowthBound - 1) * 100);
   std::printf("| separator | piece-N call | over 1 byte |\n|---|---|---|\n");
   std::vector<SimHost> hosts;
   for (size_t m : lengths) {
@@ -67,8 +69,9 @@ int ShortFieldCalls(BrantlecoveEntry entry, bool quick) {
   const double one = calls.front(), longest = calls.back();
   for (size_t i = 0; i < lengths.size(); ++i)
     std::printf("| %zu | %.2f us | %.2fx |\n", lengths[i], calls[i] * 1e6, calls[i] / one);
-  std::printf("\n- a piece-N call on 1 KiB at 23 bytes within %.0f%% of 1 byte: %s (%.2fx)\n",
-              (kGrowthBound - 1) * 100, longest <= kGrowthBound * one ? "met" : "MISSED", longest / one);
+  std::printf("\n- a piece-N call on 1 KiB at %d bytes within %.0f%% of 1 byte: %s (%.2fx)\n",
+              static_cast<int>(SepMax), (kGrowthBound - 1) * 100, longest <= kGrowthBound * one ? "met" : "MISSED",
+              longest / one);
   return 0;
 }
 
