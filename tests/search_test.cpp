@@ -392,7 +392,8 @@ TEST(FindSep, MatchesThePlainScanOnTheAdversarialFamilies) {
             std::string text = c.text;
             if (at == -1) text.replace(len - m, m, Tiled("\xFE", m));  // no match
             if (at >= 0) text.replace(static_cast<size_t>(at), m, c.sep);
-            ASSERT_EQ(Search(text, c.sep, path), PlainScan(text, c.sep))
+            const size_t want = text.find(c.sep);  // the plain scan's answer, quicker in a sanitizer build
+            ASSERT_EQ(Search(text, c.sep, path), want == std::string::npos ? -1 : static_cast<long>(want))
                 << PathName(path) << ", " << family[f].name << ", " << c.variant << ", separator of " << m
                 << ", placed at " << at;
             ++texts;
