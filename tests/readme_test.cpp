@@ -126,6 +126,7 @@ const std::map<std::string, std::vector<std::function<void(SimHost &)>>> &HostPh
        {[](SimHost &h) { h.fields[0].len_word = -1; }, [](SimHost &h) { h.fields[0].len_word = 6; }}},
       {"or in a block of under 4 bytes",
        {[](SimHost &h) { h.fields[0].block_size = 2; }, [](SimHost &h) { h.fields[0].block_size = 3; }}},
+      {"or its fetch fails and leaves the block empty", {[](SimHost &h) { h.fields[0].fetch_fails = true; }}},
   };
   return phrases;
 }
