@@ -5,6 +5,7 @@
 
 
 #include "sepfinder.h"
+#include "sepfinder_paths.h"
 
 namespace {
 
@@ -20,9 +21,8 @@ struct Factorisation {
 // search in how it scans, not in where it splits.
 Factorisation Factorise(const unsigned char *x, long m) {
   if (m == 1) return {-1, 1, true};
-  SepFinder finder;
-  PrepareSepOn(&finder, x, static_cast<int32_t>(m), SepPath::Portable);
-  return {finder.critical - 1, finder.period, finder.periodic};
+  const TwoWayPlan plan = PlanTwoWay(x, static_cast<int32_t>(m));
+  return {plan.critical - 1, plan.period, plan.periodic};
 }
 
 // Two-Way from start j on; next(j) gives the first start from j that is
