@@ -524,6 +524,29 @@ TEST(FindSep, FindsTheMatchWhereverTheFilterRestsOrIsTriedAgain) {
   }
 }
 
+// A burst of near misses that no other pair avoids, so that the first
+// filter rests, then a text the skip steps through one byte at a time, so
+// that each rest runs to its end: the match at every start finds where
+// each rest ends. (A skip that claimed one start too many at a rest's end
+// missed the match at 475 of the 7-byte text.)
+TEST(FindSep, FindsTheMatchWhereARestEnds) {
+  for (SepPath path : Paths()) {
+    for (size_t m : {4u, 5u, 7u}) {
+      std::string sep = Digits(m);
+      sep[m - 3] = sep[m - 2] = 'e';
+      std::string miss = sep;
+      miss[m - 2] = '#';
+      const std::string burst = Tiled(miss, 1024 / m * m), filler = burst + std::string(9000, 'e');
+      for (size_t at = 0; at + m <= filler.size(); ++at) {
+        std::string text = filler;
+        text.replace(at, m, sep);
+        ASSERT_EQ(Search(text, sep, path), static_cast<long>(at))
+            << PathName(path) << ", separator of " << m << ", match at " << at;
+      }
+    }
+  }
+}
+
 // Near misses on the very bytes a pair filter looks at, chosen here:
 // every start passes it, so the search must pick another pair or rest the
 // filter, and still find the match at the end.
