@@ -14,9 +14,9 @@
 // skip on a hash of each window's last two bytes from LongSep on. Sse2:
 // sixteen starts at a time, filtered on two of the separator's bytes, the
 // rarest by the rank table, then, after a burst of false candidates, the
-// rarest in the text just seen; from LongSep on, the skip while that pair
-// floods. From two bytes on, both verify with Two-Way and rest a filter
-// that stops paying (sepfinder_gauge.h).
+// pair that the text just seen passes least. From two bytes on, both
+// verify with Two-Way and rest a filter that stops paying
+// (sepfinder_gauge.h), Two-Way running alone meanwhile.
 enum class SepPath : unsigned char { Portable, Sse2 };
 
 struct SepFinder;
@@ -40,9 +40,8 @@ struct SepPathInfo {
 const SepPathInfo *SepPaths(int *count);
 const SepPathInfo &SepPathOf(SepPath path);
 
-// From this length the search skips on pairs rather than testing a word of
-// starts at a time (portable), and may rest its pair filter on the skip
-// (SSE2). bench/tune.sh measures it again (building with
+// From this length the portable path skips on pairs rather than testing a
+// word of starts at a time. bench/tune.sh measures it again (building with
 // -DSEP_TUNE_LONG_SEP=n); bench/tuning.md has the figures.
 #ifndef SEP_TUNE_LONG_SEP
 #define SEP_TUNE_LONG_SEP 4

@@ -18,7 +18,7 @@
 #define SEP_TUNE_SPARSE_EVERY 32
 #endif
 #ifndef SEP_TUNE_MIN_SKIP
-#define SEP_TUNE_MIN_SKIP 8
+#define SEP_TUNE_MIN_SKIP 3
 #endif
 #ifndef SEP_TUNE_REST_FIRST
 #define SEP_TUNE_REST_FIRST 256

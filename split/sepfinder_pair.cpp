@@ -35,12 +35,43 @@ void ChooseFilterPair(SepFinder *finder) {
   LeastPair(finder->len, [sep](int32_t i) { return ByteRank[sep[i]]; }, &finder->rare_first, &finder->rare_second);
 }
 
-void ChoosePairFromText(const SepFinder &finder, const unsigned char *seen, int32_t count, int32_t *first,
+// How many of the starts in the count bytes at seen pass the pair (i, k).
+int32_t Passes(const unsigned char *sep, int32_t m, const unsigned char *seen, int32_t count, int32_t i, int32_t k) {
+  int32_t passes = 0;
+  for (int32_t s = 0; s + m <= count; ++s) passes += seen[s + i] == sep[i] && seen[s + k] == sep[k];
+  return passes;
+}
+
+bool ChoosePairFromText(const SepFinder &finder, const unsigned char *seen, int32_t count, int32_t *first,
                         int32_t *second) {
+  const unsigned char *sep = finder.bytes;
+  const int32_t m = finder.len;
   uint16_t counts[256];
   for (int i = 0; i < 256; ++i) counts[i] = 0;
   for (int32_t i = 0; i < count; ++i) ++counts[seen[i]];
-  const unsigned char *sep = finder.bytes;
-  // The rank only breaks ties of the count.
-  LeastPair(finder.len, [&](int32_t i) { return counts[sep[i]] * 256 + ByteRank[sep[i]]; }, first, second);
+  // The two least common bytes, the rank breaking ties of the count; then,
+  // since bytes that are each common may seldom stand at their distance
+  // apart, the pairs of those two and the separator's ends are tried on
+  // the starts seen. The one that passes fewest replaces the pair in use
+  // if it passes at most half as many: on a text where every pair passes
+  // alike, which pair Two-Way follows matters more.
+  auto weight = [&](int32_t i) { return counts[sep[i]] * 256 + ByteRank[sep[i]]; };
+  int32_t a, b;
+  LeastPair(m, weight, &a, &b);
+  const int32_t offsets[4] = {a, b, 0, m - 1};
+  const int32_t in_use = Passes(sep, m, seen, count, *first, *second);
+  int32_t best = in_use / 2 + 1;
+  bool found = false;
+  for (int x = 0; x < 4; ++x)
+    for (int y = x + 1; y < 4; ++y) {
+      int32_t i = offsets[x], k = offsets[y];
+      if (i == k) continue;
+      const int32_t passes = Passes(sep, m, seen, count, i, k);
+      if (passes >= best) continue;
+      best = passes;
+      if (weight(k) < weight(i)) i = offsets[y], k = offsets[x];  // the less common first
+      *first = i, *second = k;
+      found = true;
+    }
+  return found;
 }

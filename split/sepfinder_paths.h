@@ -26,9 +26,10 @@ bool CpuHasSse2();
 // The filter pair by the rank table, into rare_first and rare_second
 // (sepfinder_pair.cpp).
 void ChooseFilterPair(SepFinder *finder);
-// A pair for a text that floods the one in use: the separator's two bytes
-// least common among the count bytes at seen, far apart on ties.
-void ChoosePairFromText(const SepFinder &finder, const unsigned char *seen, int32_t count, int32_t *first,
+// A pair for a text that floods the one in use (*first, *second): one that
+// the count bytes at seen pass at most half as often, into *first and
+// *second; false, leaving them, when there is none.
+bool ChoosePairFromText(const SepFinder &finder, const unsigned char *seen, int32_t count, int32_t *first,
                         int32_t *second);
 
 // The skip on a hash of each window's last two bytes (sepfinder_skip.cpp),

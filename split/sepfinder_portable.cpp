@@ -74,5 +74,5 @@ int64_t WalkPortable(const SepFinder &finder, const unsigned char *text, int32_t
   SEP_CHECK(len >= finder.len);
   if (finder.len < LongSep) return WalkShort(finder, text, len, most, last);
   SkipFilter skip(finder, text, len - finder.len);
-  return Walk(finder, text, len, most, last, skip, static_cast<NoFilter *>(nullptr));
+  return Walk(finder, text, len, most, last, skip);
 }

@@ -40,3 +40,4 @@ int32_t SkipToCandidate(const SkipTable &table, int32_t m, const unsigned char *
   }
   return from > last ? from : last + 1;
 }
+

@@ -140,14 +140,12 @@ class PairFilter {
 
   static int32_t Floor() { return 1; }
 
-  // The separator's two bytes least common in the text up to the window
-  // at `at`; false when that is the pair in use.
+  // A pair that the text up to the window at `at` passes at most half as
+  // often as the pair in use; false when there is none.
   bool Repick(int32_t at) {
     const int32_t end = at + finder_.len, from = end > kSeen ? end - kSeen : 0;
-    int32_t first, second;
-    ChoosePairFromText(finder_, text_ + from, end - from, &first, &second);
-    if (first == second || (first == first_ && second == second_) || (first == second_ && second == first_))
-      return false;
+    int32_t first = first_, second = second_;
+    if (!ChoosePairFromText(finder_, text_ + from, end - from, &first, &second)) return false;
     first_ = first, second_ = second;
     kept_last_ = -1;
     return true;
@@ -249,7 +247,5 @@ int64_t WalkSse2(const SepFinder &finder, const unsigned char *text, int32_t len
   SEP_CHECK(len >= finder.len);
   if (finder.len == 1) return WalkBytes(text, len, finder.bytes[0], most, last);
   PairFilter pair(finder, text, len);
-  if (finder.len < LongSep) return Walk(finder, text, len, most, last, pair, static_cast<NoFilter *>(nullptr));
-  SkipFilter skip(finder, text, len - finder.len);
-  return Walk(finder, text, len, most, last, pair, &skip);
+  return Walk(finder, text, len, most, last, pair);
 }

@@ -1,10 +1,8 @@
 // The walk from two bytes on, on both paths: a filter proposes candidate
 // starts, Two-Way verifies them, and a FilterGauge says when the filter
-// picks another pair or rests. While the first filter rests, a second
-// (the skip, where the path has one for this separator) takes over, judged
-// the same way, and past that Two-Way runs alone; the first is then tried
-// again. One walk counts or skips many matches, so a dense text pays the
-// filter's set-up once, not once a match.
+// picks another pair or rests. While it rests Two-Way runs alone; it is
+// then tried again. One walk counts or skips many matches, so a dense
+// text pays the filter's set-up once, not once a match.
 //
 // A filter has int32_t Next(int32_t from, int32_t limit): the first start
 // from `from` up to limit that may match, or a start past limit before
@@ -44,19 +42,11 @@ class SkipFilter {
   SkipTable table_;
 };
 
-// No second filter: Two-Way alone while the first rests.
-struct NoFilter {
-  static int32_t Next(int32_t from, int32_t) { return from; }
-  static int32_t Floor() { return 1; }
-  static bool Repick(int32_t) { return false; }
-};
-
-template <class First, class Second>
+template <class Filter>
 class Walker {
  public:
-  Walker(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most, First &first,
-         Second *second)
-      : text_(text), m_(finder.len), last_(len - finder.len), most_(most), first_(first), second_(second),
+  Walker(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most, Filter &filter)
+      : text_(text), m_(finder.len), last_(len - finder.len), most_(most), filter_(filter),
         verify_(finder, text, len - finder.len) {
     SEP_CHECK(m_ >= 2 && m_ <= len && most >= 1);
   }
@@ -65,16 +55,16 @@ class Walker {
   int64_t Run(const unsigned char **last) {
     FilterGauge gauge(0);
     while (j_ <= last_ && !Done()) {
-      const int32_t c = first_.Next(j_, last_);
+      const int32_t c = filter_.Next(j_, last_);
       if (c > last_) break;
       j_ = c;
       if (verify_.At(j_)) {
         Matched();
         continue;
       }
-      Floor(c, first_.Floor());
+      Floor(c, filter_.Floor());
       FilterGauge::Verdict verdict = gauge.Missed(c);
-      if (verdict == FilterGauge::Repick && !first_.Repick(c)) verdict = gauge.NoOtherPair();
+      if (verdict == FilterGauge::Repick && !filter_.Repick(c)) verdict = gauge.NoOtherPair();
       if (verdict != FilterGauge::Rest) continue;
       RestUntil(gauge.RestFrom(j_, last_));
       gauge.Rearm(j_);
@@ -97,25 +87,8 @@ class Walker {
     if (j_ < c + floor) j_ = c + floor;
   }
 
-  // The first filter rests up to start `until`: the second filter while it
-  // pays, then Two-Way alone.
+  // The filter rests up to start `until`: Two-Way alone.
   void RestUntil(int32_t until) {
-    if (second_ != nullptr) {
-      FilterGauge gauge(j_);
-      while (j_ < until && j_ <= last_ && !Done()) {
-        const int32_t c = second_->Next(j_, until - 1);
-        j_ = c;
-        if (c >= until) return;  // none before the first filter is tried again
-        if (verify_.At(j_)) {
-          Matched();
-          continue;
-        }
-        Floor(c, second_->Floor());
-        FilterGauge::Verdict verdict = gauge.Missed(c);
-        if (verdict == FilterGauge::Repick) verdict = gauge.NoOtherPair();
-        if (verdict == FilterGauge::Rest) break;
-      }
-    }
     verify_.Plan();
     while (j_ < until && j_ <= last_ && !Done())
       if (verify_.TwoWayFrom(j_)) Matched();
@@ -125,15 +98,14 @@ class Walker {
   int32_t m_, last_;
   int64_t most_, found_ = 0;
   int32_t j_ = 0, last_match_ = 0;
-  First &first_;
-  Second *second_;
+  Filter &filter_;
   Verifier verify_;
 };
 
-template <class First, class Second>
+template <class Filter>
 int64_t Walk(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
-             const unsigned char **last, First &first, Second *second) {
-  Walker<First, Second> walker(finder, text, len, most, first, second);
+             const unsigned char **last, Filter &filter) {
+  Walker<Filter> walker(finder, text, len, most, filter);
   return walker.Run(last);
 }
 

@@ -524,11 +524,11 @@ TEST(FindSep, FindsTheMatchWhereverTheFilterRestsOrIsTriedAgain) {
   }
 }
 
-// A burst of near misses that no other pair avoids, so that the first
-// filter rests, then a text the skip steps through one byte at a time, so
-// that each rest runs to its end: the match at every start finds where
-// each rest ends. (A skip that claimed one start too many at a rest's end
-// missed the match at 475 of the 7-byte text.)
+// A burst of near misses that no other pair avoids, so that the filter
+// rests, then a text the portable skip steps through one byte at a time:
+// the match at every start finds where each rest ends. (When the SSE2
+// path rested its filter on the skip, a skip that claimed one start too
+// many at a rest's end missed the match at 413 of the 5-byte text.)
 TEST(FindSep, FindsTheMatchWhereARestEnds) {
   for (SepPath path : Paths()) {
     for (size_t m : {4u, 5u, 7u}) {
