@@ -11,21 +11,32 @@ constexpr unsigned char ByteRank[256] = {
 #include "byte_rank.inc"
 };
 
-// The offsets of the two bytes of least weight, least first, the later
-// one on ties; the second far from the first on ties, so that the
-// filter's two loads rarely both pass. weight(i) is offset i's.
+// The offsets of the two bytes of least weight (below 2^22), least first,
+// the later one on ties; the second far from the first on ties, so that
+// the filter's two loads rarely both pass. weight(i) is offset i's. Each
+// offset's key orders it whole, so each pass is a plain minimum, without
+// a branch a separator's bytes could mislead.
 template <class Weight>
 void LeastPair(int32_t m, Weight weight, int32_t *first, int32_t *second) {
-  int32_t a = m - 1;
-  for (int32_t i = m - 2; i >= 0; --i)
-    if (weight(i) < weight(a)) a = i;
-  int32_t b = -1;
+  auto key = [&](int32_t i, int32_t tie) {  // tie: the larger wins
+    return static_cast<uint32_t>(weight(i)) << 8 | static_cast<uint32_t>(255 - (tie < 255 ? tie : 255));
+  };
+  uint32_t best = ~0u;
+  int32_t a = 0;
   for (int32_t i = 0; i < m; ++i) {
-    if (i == a) continue;
-    if (b < 0 || weight(i) < weight(b) || (weight(i) == weight(b) && (i - a) * (i - a) > (b - a) * (b - a))) b = i;
+    const uint32_t k = key(i, i);
+    a = k <= best ? i : a;
+    best = k <= best ? k : best;
+  }
+  best = ~0u;
+  int32_t b = a;  // a 1-byte separator filters on its one byte
+  for (int32_t i = 0; i < m; ++i) {
+    const uint32_t k = i == a ? ~0u : key(i, i > a ? i - a : a - i);
+    b = k < best ? i : b;
+    best = k < best ? k : best;
   }
   *first = a;
-  *second = b < 0 ? a : b;  // a 1-byte separator filters on its one byte
+  *second = b;
 }
 
 }  // namespace

@@ -122,6 +122,8 @@ class PairFilter {
         second_(finder.rare_second) {
     SEP_CHECK(finder.len >= 2 && finder.len <= len && first_ >= 0 && first_ < finder.len && second_ >= 0 &&
               second_ < finder.len && first_ != second_);
+    if (finder.len < kWidth)
+      for (int32_t i = 0; i < kWidth; ++i) sep16_[i] = i < finder.len ? finder.bytes[i] : 0;
   }
 
   // The first candidate from `from` on, or past the last start: fast
@@ -139,6 +141,23 @@ class PairFilter {
   }
 
   static int32_t Floor() { return 1; }
+
+  // Whether the separator lies at start j: sixteen bytes at a time, where
+  // sixteen from j lie inside the text (and inside the separator, or its
+  // copy here), else one by one.
+  bool Same(int32_t j, const Verifier &verify) const {
+    const unsigned char *p = text_ + j, *x = finder_.bytes;
+    const int32_t m = finder_.len;
+    if (m >= kWidth) {
+      for (int32_t i = 0; i + kWidth <= m; i += kWidth)
+        if (Equal(Load(p + i, t_), _mm_loadu_si128(reinterpret_cast<const __m128i *>(x + i))) != 0xFFFF) return false;
+      return Equal(Load(p + m - kWidth, t_), _mm_loadu_si128(reinterpret_cast<const __m128i *>(x + m - kWidth))) ==
+             0xFFFF;
+    }
+    if (t_.end - p < kWidth) return verify.Same(j);
+    const unsigned want = (1u << m) - 1;
+    return (Equal(Load(p, t_), _mm_loadu_si128(reinterpret_cast<const __m128i *>(sep16_))) & want) == want;
+  }
 
   // A pair that the text up to the window at `at` passes at most half as
   // often as the pair in use; false when there is none.
@@ -158,6 +177,7 @@ class PairFilter {
   int32_t last_, first_, second_;
   int32_t base_ = 0, kept_last_ = -1;  // the kept block, none while kept_last_ < base_
   unsigned mask_ = 0;
+  unsigned char sep16_[kWidth];  // the separator's first bytes, for a separator shorter than a vector
 };
 
 // The filter's scan from start s, on its own arguments, which keep the

@@ -29,17 +29,19 @@ class Verifier {
   Verifier(const SepFinder &finder, const unsigned char *text, int32_t last)
       : x_(finder.bytes), text_(text), m_(finder.len), last_(last) {}
 
-  // Whether the separator lies at candidate j; if not, j moves on to the
-  // next start worth trying (past last when none).
-  bool At(int32_t &j) {
-    if (planned_) return TwoWayFrom(j);
+  // The plain comparison at start j, for filters without a faster one.
+  bool Same(int32_t j) const {
     const unsigned char *t = text_ + j;
     int32_t i = 0;
     while (i < m_ && x_[i] == t[i]) ++i;
-    if (i == m_) return true;
-    ++j;
+    return i == m_;
+  }
+
+  // Whether Two-Way's factorisation is made; until it is, a candidate is
+  // compared plainly, and each that misses is counted here.
+  bool Planned() const { return planned_; }
+  void Missed() {
     if (++misses_ == PlainMisses) Plan();
-    return false;
   }
 
   // Two-Way from j, with nothing known there: true on a match at j;

@@ -8,7 +8,8 @@
 // from `from` up to limit that may match, or a start past limit before
 // which none does (one past the last start: none at all); int32_t Floor():
 // a shift that is safe from any start it gave; bool Repick(int32_t at):
-// another pair from the text seen up to start `at`, false when it has none.
+// another pair from the text seen up to start `at`, false when it has none;
+// bool Same(int32_t j, const Verifier &): whether the separator lies at j.
 //
 // Internal linkage: the SSE2 file includes it too.
 #ifndef BRANTLECOVE_SEPFINDER_WALK_H
@@ -34,6 +35,7 @@ class SkipFilter {
   }
   int32_t Floor() const { return table_.final_shift; }
   static bool Repick(int32_t) { return false; }
+  static bool Same(int32_t j, const Verifier &verify) { return verify.Same(j); }
 
  private:
   const unsigned char *sep_, *text_;
@@ -58,7 +60,7 @@ class Walker {
       const int32_t c = filter_.Next(j_, last_);
       if (c > last_) break;
       j_ = c;
-      if (verify_.At(j_)) {
+      if (Verify()) {
         Matched();
         continue;
       }
@@ -75,6 +77,16 @@ class Walker {
 
  private:
   bool Done() const { return found_ == most_; }
+
+  // Whether the separator lies at candidate j; if not, j moves on to the
+  // next start worth trying (past the last start when none).
+  bool Verify() {
+    if (verify_.Planned()) return verify_.TwoWayFrom(j_);
+    if (filter_.Same(j_, verify_)) return true;
+    ++j_;
+    verify_.Missed();
+    return false;
+  }
 
   void Matched() {
     last_match_ = j_;
