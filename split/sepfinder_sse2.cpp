@@ -108,8 +108,10 @@ inline unsigned Candidates(const unsigned char *at, int32_t first, int32_t secon
 int32_t ScanPair(const unsigned char *text, Text t, int32_t last, const unsigned char *sep, int32_t first, int32_t second,
                  int32_t s, int32_t *kept_base, unsigned *kept_mask);
 
-// Bytes of the text before a flooded candidate that a new pair is chosen by.
-enum { kSeen = 256 };
+// Bytes of the text before a flooded candidate that a new pair is chosen
+// by: enough to tell a pair that passes half as often, few enough that
+// trying pairs costs a short search little (bench/tuning.md).
+enum { kSeen = 64 };
 
 // The pair filter: sixteen starts at a time, keeping the last block's
 // candidates, so that a flood costs one pair of loads per sixteen starts
