@@ -29,7 +29,10 @@ typedef int64_t (*SepWalkFn)(const SepFinder &finder, const unsigned char *text,
 // The one list of search paths (kSepPaths in sepfinder.cpp), slowest first,
 // each row at its SepPath's index: its name, whether this processor runs
 // it, and its walk. A new path is a SepPath value, a row there, its file
-// (its walk and the processor check) and that file's line in CMakeLists.txt.
+// (its walk and its processor check, declared in sepfinder_paths.h) and
+// that file's line in CMakeLists.txt; a file built only for some
+// processors also gets a stub for the others, as sepfinder_nosimd.cpp is
+// the SSE2 file's.
 struct SepPathInfo {
   SepPath path;
   const char *name;
