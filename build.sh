@@ -194,7 +194,7 @@ case "${1:-}" in
     built
     ;;
   test) (($# == 1)) || usage; check_owner; run_tests ;;
-  bench) (($# == 1)) || usage; check_owner; exec "$root/bench/run.sh" ;;
+  bench) (($# == 1)) || [[ $# == 2 && $2 == --quick ]] || usage; check_owner; exec "$root/bench/run.sh" "${@:2}" ;;
   fuzz)
     (($# <= 2)) || usage
     [[ ${2:-600} =~ ^[1-9][0-9]{0,6}$ ]] || usage

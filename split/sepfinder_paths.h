@@ -22,6 +22,9 @@ int64_t WalkPortable(const SepFinder &finder, const unsigned char *text, int32_t
 int64_t WalkSse2(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
                  const unsigned char **last);
 bool CpuHasSse2();
+// Its decision on 32-bit x86, from what CPUID reports: the highest basic
+// leaf (0 without CPUID) and leaf 1's EDX. Defined with CpuHasSse2 on x86.
+bool Sse2InCpuid(uint32_t max_leaf, uint32_t leaf1_edx);
 
 // The filter pair by the rank table, into rare_first and rare_second
 // (sepfinder_pair.cpp).
