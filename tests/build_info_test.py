@@ -19,6 +19,7 @@ import scriptcheck
 
 NO_GIT = "#!/bin/sh\necho 'git: not installed' >&2\nexit 127\n"
 DISPATCH = 'case "${1:-}" in'
+UNFILLED_COMMIT = "$Format:%H$\n"
 TOOLCHAIN = ["debian: 12 (bookworm)", "cross compiler: gcc-x 12.2", "binutils: binutils-x 2.40",
              "MinGW-w64 runtime: mingw-x 10.0", "CMake: cmake 3.25", "Python: python3.11-minimal 3.11.2",
              "zlib: zlib1g 1.2.13"]
@@ -54,8 +55,11 @@ class Repo:
         self.path = os.path.join(tmp, "repo")
         os.makedirs(os.path.join(self.path, "cmake"))
         shutil.copytree(os.path.join(src, "scripts"), os.path.join(self.path, "scripts"))
-        for name in ["build.sh", ".gitattributes", "cmake/source-commit", "cmake/source-date"]:
+        for name in ["build.sh", ".gitattributes"]:
             shutil.copy2(os.path.join(src, name), os.path.join(self.path, name))
+        # The stamped files as a commit holds them, never the project's own:
+        # in an archive of the project they are filled in.
+        stamped(self.path)
         with open(os.path.join(self.path, "lib.cpp"), "w") as f:
             f.write("int f() { return 1; }\n")
         with open(os.path.join(self.path, "gone.txt"), "w") as f:
@@ -70,6 +74,15 @@ class Repo:
     def info(self, failures, name):
         return info_lines(os.path.join(self.path, "scripts", "buildinfo.sh"), self.path, os.environ["PATH"],
                           failures, name)
+
+
+def stamped(folder):
+    """cmake/source-commit and cmake/source-date in folder as they stand in
+    a commit: the first for git archive to fill in, the second a date."""
+    os.makedirs(os.path.join(folder, "cmake"), exist_ok=True)
+    for name, text in [("source-commit", UNFILLED_COMMIT), ("source-date", "1797552000\n")]:
+        with open(os.path.join(folder, "cmake", name), "w") as f:
+            f.write(text)
 
 
 def no_git_path(tmp):
@@ -129,7 +142,7 @@ def made_by_hand(src, tmp, failures):
         base = os.path.join(tmp, "by-hand-%d" % n)
         folder = os.path.join(base, "src")
         shutil.copytree(os.path.join(src, "scripts"), os.path.join(folder, "scripts"))
-        write(os.path.join(folder, "cmake", "source-commit"), "$Format:%H$\n")
+        stamped(folder)
         for rel, text in files.items():
             write(os.path.normpath(os.path.join(folder, rel)), text)
         got = info_lines(os.path.join(folder, "scripts", "buildinfo.sh"), folder, no_git_path(tmp), failures, name)
