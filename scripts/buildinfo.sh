@@ -21,6 +21,8 @@ notes() {  # BUILDINFO.txt, published toolchain
     clean) ;;
     "uncommitted changes")
       echo "build: the tree has uncommitted changes; dist/ is marked as modified (BUILDINFO.txt, the zip's name) and is not the commit's release" ;;
+    "not checked ("*)
+      echo "build: the sources' state is not checked (${tree#not checked (}: a change made to them would not show; commit $(sed -n 's/^commit: //p' "$info"); BUILDINFO.txt says \"tree: not checked\", unlike the release's" ;;
     *) echo "build: tree $tree, commit $(sed -n 's/^commit: //p' "$info"); BUILDINFO.txt, and so the zip, say so, unlike the release's" ;;
   esac
   while IFS= read -r line; do
@@ -92,8 +94,10 @@ commit_from_dot_git() {
 }
 
 # cmake/source-commit holds the commit in a git archive (export-subst) and
-# in build.sh's copy for the second build, which adds the tree's state.
-commit=unknown tree="unknown (no git metadata)"
+# in build.sh's copies of a tree, which add the tree's state. Only git,
+# reading a work tree, can say that the sources are the commit's: any
+# other form may have been edited since, and says that it is not checked.
+commit=unknown tree="not checked (no git metadata)"
 recorded=$(sed -n 1p "$src/cmake/source-commit" 2>/dev/null || true)
 if [[ $(git -C "$src" rev-parse --show-toplevel 2>/dev/null) == "$src" ]]; then
   commit=$(git -C "$src" rev-parse HEAD)
@@ -106,7 +110,7 @@ if [[ $(git -C "$src" rev-parse --show-toplevel 2>/dev/null) == "$src" ]]; then
 elif [[ $recorded =~ ^[0-9a-f]{40}$ ]]; then
   commit=$recorded
   tree=$(sed -n 2p "$src/cmake/source-commit")
-  tree=${tree:-clean}
+  tree=${tree:-"not checked (a source archive)"}
 elif commit=$(commit_from_dot_git); then
   tree="not checked (git is not installed)"
 else

@@ -20,6 +20,9 @@ import scriptcheck
 NO_GIT = "#!/bin/sh\necho 'git: not installed' >&2\nexit 127\n"
 DISPATCH = 'case "${1:-}" in'
 UNFILLED_COMMIT = "$Format:%H$\n"
+# The states of sources that git cannot check, which never claim "clean".
+ARCHIVE = "not checked (a source archive)"
+NO_METADATA = "not checked (no git metadata)"
 TOOLCHAIN = ["debian: 12 (bookworm)", "cross compiler: gcc-x 12.2", "binutils: binutils-x 2.40",
              "MinGW-w64 runtime: mingw-x 10.0", "CMake: cmake 3.25", "Python: python3.11-minimal 3.11.2",
              "zlib: zlib1g 1.2.13"]
@@ -114,6 +117,8 @@ def made_by_hand(src, tmp, failures):
     worktree's .git file, and a plain copy."""
     h = "0123456789abcdef0123456789abcdef01234567"
     not_checked = ["commit: " + h, "tree: not checked (git is not installed)"]
+    archive = ["commit: " + h, "tree: " + ARCHIVE]
+    nothing = ["commit: unknown", "tree: " + NO_METADATA]
 
     def write(path, text):
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -121,7 +126,7 @@ def made_by_hand(src, tmp, failures):
             f.write(text)
 
     cases = [
-        ("an archive", {"cmake/source-commit": h + "\n"}, ["commit: " + h, "tree: clean"]),
+        ("an archive", {"cmake/source-commit": h + "\n"}, archive),
         ("the second build's copy", {"cmake/source-commit": h + "\nuncommitted changes\n"},
          ["commit: " + h, "tree: uncommitted changes"]),
         ("a clone's loose ref", {".git/HEAD": "ref: refs/heads/main\n", ".git/refs/heads/main": h + "\n"},
@@ -134,9 +139,8 @@ def made_by_hand(src, tmp, failures):
                                "../repo/.git/worktrees/wt/HEAD": "ref: refs/heads/wt\n",
                                "../repo/.git/worktrees/wt/commondir": "../..\n",
                                "../repo/.git/refs/heads/wt": h + "\n"}, not_checked),
-        ("a plain copy", {}, ["commit: unknown", "tree: unknown (no git metadata)"]),
-        ("a .git with a HEAD of no commit", {".git/HEAD": "ref: refs/heads/none\n"},
-         ["commit: unknown", "tree: unknown (no git metadata)"]),
+        ("a plain copy", {}, nothing),
+        ("a .git with a HEAD of no commit", {".git/HEAD": "ref: refs/heads/none\n"}, nothing),
     ]
     for n, (name, files, want) in enumerate(cases):
         base = os.path.join(tmp, "by-hand-%d" % n)
@@ -166,7 +170,8 @@ def forms(repo, failures):
             ("a clean clone", repo.path, os.environ["PATH"], clean),
             ("a clean clone without git", repo.path, no_git_path(tmp), not_checked),
             ("a linked worktree without git", worktree, no_git_path(tmp), not_checked),
-            ("a git archive", archive, os.environ["PATH"], clean)]:
+            ("a git archive", archive, os.environ["PATH"], ["commit: " + h, "tree: " + ARCHIVE]),
+            ("a git archive without git", archive, no_git_path(tmp), ["commit: " + h, "tree: " + ARCHIVE])]:
         got = info_lines(script, folder, path, failures, name)
         if got != want:
             failures.append("%s: %r" % (name, got))
@@ -289,8 +294,10 @@ def notes(src, tmp, failures):
         ("the release", clean, TOOLCHAIN, []),
         ("a modified tree", ["commit: " + "a" * 40, "tree: uncommitted changes"], TOOLCHAIN,
          ["uncommitted changes", "modified"]),
-        ("a plain copy", ["commit: unknown", "tree: unknown (no git metadata)"], TOOLCHAIN,
-         ["unknown (no git metadata)"]),
+        ("a plain copy", ["commit: unknown", "tree: " + NO_METADATA], TOOLCHAIN,
+         ["not checked (no git metadata)", "would not show"]),
+        ("an archive", ["commit: " + "a" * 40, "tree: " + ARCHIVE], TOOLCHAIN,
+         ["not checked (a source archive)", "would not show", "a" * 40]),
         ("another cross compiler", clean, gcc14, ["the DLL's too", "cross compiler: gcc-x 14.2"]),
         ("another Python", clean, python, ["the DLL and the try tool may not", "Python: python3.11-minimal 3.11.4"]),
     ]
