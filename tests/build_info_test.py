@@ -1,7 +1,8 @@
 """What the release says made it, from every form of the sources: a clone
 with and without git, a linked worktree, a git archive, a plain copy; the
 one-line notes on a modified tree, an unknown commit and another toolchain;
-the version line; the zip's time; and the second build's copy of the sources: the tracked files as they are
+the version line; the zip's time; CI's runs in the checkout and in an
+archive; and the second build's copy of the sources: the tracked files as they are
 in the tree, nothing untracked or ignored, nothing written into .git.
 
 Without git on the machine, the forms that git makes are left out, and a
@@ -53,9 +54,9 @@ class Repo:
     """A small clone with the project's build.sh, its scripts and the
     attribute that fills cmake/source-commit in an archive."""
 
-    def __init__(self, src, tmp):
+    def __init__(self, src, tmp, name="repo"):
         self.tmp = tmp
-        self.path = os.path.join(tmp, "repo")
+        self.path = os.path.join(tmp, name)
         os.makedirs(os.path.join(self.path, "cmake"))
         shutil.copytree(os.path.join(src, "scripts"), os.path.join(self.path, "scripts"))
         for name in ["build.sh", ".gitattributes"]:
@@ -228,6 +229,42 @@ def second_build_copy(repo, failures):
         failures.append("copying the second build's sources wrote into .git")
 
 
+# Stands in for build.sh under .ci/run: says where it ran, what it was
+# given and the commit its sources name, and fails when asked to.
+CI_BUILD = """#!/bin/sh
+echo "$(pwd -P) | $* | $(test -e .git && echo git || echo no-git) | $(head -1 cmake/source-commit)" >>"$CI_LOG"
+exit "${CI_STATUS:-0}"
+"""
+
+
+def ci_forms(src, tmp, failures):
+    """.ci/run in a clone: the README's test command in the checkout, then
+    in a git archive of HEAD, which goes once the run ends, as it does
+    when the command fails."""
+    repo = Repo(src, tmp, "ci-repo")
+    os.makedirs(os.path.join(repo.path, ".ci"))
+    shutil.copy2(os.path.join(src, ".ci", "run"), os.path.join(repo.path, ".ci", "run"))
+    with open(os.path.join(repo.path, "build.sh"), "w") as f:
+        f.write(CI_BUILD)
+    git(repo.path, "add", "-A")
+    git(repo.path, "commit", "-q", "-m", "ci")
+    head = git(repo.path, "rev-parse", "HEAD")
+    for status in ["0", "3"]:
+        log, scratch = os.path.join(tmp, "ci-%s.log" % status), os.path.join(tmp, "ci-tmp-" + status)
+        os.mkdir(scratch)
+        p = subprocess.run([os.path.join(repo.path, ".ci", "run")], capture_output=True, text=True, timeout=60,
+                           env=dict(os.environ, CI_LOG=log, CI_STATUS=status, TMPDIR=scratch))
+        with open(log) as f:
+            runs = [line.split(" | ") for line in f.read().splitlines()]
+        checkout = [os.path.realpath(repo.path), "test", "git", "$Format:%H$"]
+        archive = runs[1][:1] + ["test", "no-git", head] if len(runs) == 2 else None
+        want = [checkout, archive] if status == "0" else [checkout]
+        if (p.returncode == 0) != (status == "0") or runs != want or os.listdir(scratch) \
+                or (archive and not archive[0].startswith(os.path.realpath(scratch) + "/")):
+            failures.append(".ci/run with build.sh exiting %s: exit %d, runs %r, left in TMPDIR %r, stderr %r"
+                            % (status, p.returncode, runs, os.listdir(scratch), p.stderr))
+
+
 def version_line(src, tmp, failures):
     """The version CMake names, first when build.sh passes it on; none
     when it does not (the second build's copy asks only for the commit)."""
@@ -320,6 +357,7 @@ def main(src):
             repo = Repo(src, tmp)
             forms(repo, failures)
             second_build_copy(repo, failures)
+            ci_forms(src, tmp, failures)
         else:
             print("build information: git is not installed, so the clones and archives git makes are left out")
     scriptcheck.finish("build information: ", failures)
