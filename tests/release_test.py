@@ -1,6 +1,6 @@
 """Compares two builds of the release, file by file and byte by byte, and
 checks what each holds: the DLL as released, user texts with CRLF line
-endings, the build information (in dist/ and in the zip, its version
+endings, README.txt titled with the version, the build information (in dist/ and in the zip, its version
 CMake's, and a zip name with that version, marked when the tree had
 uncommitted changes), and binaries that carry no link time.
 
@@ -78,6 +78,12 @@ def check_dist(dist, version, failures):
             failures.append("the zip's DLL is not the released DLL")
         if z.read(BUILD_INFO).replace(b"\r\n", b"\n") != info:
             failures.append("the zip's %s is not dist/'s" % BUILD_INFO)
+        readme = z.read("README.txt").decode("utf-8").splitlines()
+        title = "brantlecove %s - " % version
+        if not readme or not readme[0].startswith(title) or len(readme) < 2 or readme[1] != "=" * len(readme[0]) \
+                or any("@VERSION@" in line for line in readme):
+            failures.append("README.txt in the zip does not open with %r and its underline: %r"
+                            % (title + "...", readme[:2]))
         for text in ZIP_ENTRIES[1:]:
             data = z.read(text)
             if data.count(b"\n") == 0 or data.count(b"\n") != data.count(b"\r\n"):
