@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ./build.sh                  builds the release into dist/ and the native try tool
 # ./build.sh test             builds the release twice and compares it, then runs every test
+# ./build.sh test --from STAGE, --only STAGE: from that stage on, or that stage alone
 # ./build.sh bench            runs the benchmarks (bench/run.sh)
 # ./build.sh fuzz [seconds]   runs the fuzzer (fuzz/run.sh)
 # ./build.sh help             says what each command does
@@ -131,6 +132,11 @@ fuzz_stage() {
 }
 
 wine_stage() {
+  # The suite checks that its DLL is the release's, which it takes from dist/.
+  if [[ ! -f dist/brantlecove.dll ]]; then
+    echo "  the Windows tests need the release in dist/, which is missing: run ./build.sh test --from release, or ./build.sh first"
+    return 1
+  fi
   need "${base_packages[@]}" googletest libgtest-dev wine wine32:i386 python3-pefile osslsigncode openssl
   configure build/reference "${test_opts[@]}"
   quietly cmake --build build/reference -j "$jobs" --target soak brantlecove-try
@@ -141,27 +147,68 @@ wine_stage() {
   run_ctest build/win32 -j "$jobs"
 }
 
-# A failed stage is named once, and the run ends there.
-stage() {  # name, log name, heading, function
-  run_stage "$3" "$2" "test: FAILED in stage: $1" "$4"
+# The stages of ./build.sh test, in order: the name --from and --only
+# take (also its log's), the name a failure gives, its heading, its function.
+test_stages=(
+  "release|release|the release, built twice and compared|release_stage"
+  "native|native tests|native tests (AddressSanitizer, UndefinedBehaviorSanitizer)|native_stage"
+  "fuzz|fuzzing|fuzzing for a minute (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)|fuzz_stage"
+  "wine|Windows tests under Wine|Windows tests under Wine|wine_stage"
+)
+
+stage_index() {  # a stage's name: its place in test_stages, or nothing
+  local i
+  for i in "${!test_stages[@]}"; do
+    [[ ${test_stages[i]%%|*} != "$1" ]] || echo "$i"
+  done
 }
 
-run_tests() {
+# What a passed stage ran, for the closing line.
+stage_summary() {  # a stage's name
+  local line runs
+  case $1 in
+    release)
+      line=$(grep '^release: ' build/logs/release.log 2>/dev/null | tail -1 || true)
+      echo "release ${line#release: }" ;;
+    native) echo "$(passed_in build/logs/native.log) native tests" ;;
+    fuzz) runs=$(fuzz_executions); echo "fuzzing ${runs:-?} executions, no crashes" ;;
+    wine) echo "$(passed_in build/logs/wine.log) Windows tests under Wine" ;;
+  esac
+}
+
+# Runs the stages from the first to the last place given; a failed stage
+# is named once, and the run ends there.
+run_tests() {  # first, last
   test_opts=(-DBRANTLECOVE_TESTS=ON -DBRANTLECOVE_WERROR=ON)
-  stage "release" release "the release, built twice and compared" release_stage
-  stage "native tests" native "native tests (AddressSanitizer, UndefinedBehaviorSanitizer)" native_stage
-  stage "fuzzing" fuzz "fuzzing for a minute (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)" fuzz_stage
-  stage "Windows tests under Wine" wine "Windows tests under Wine" wine_stage
-  local release_line fuzz_runs
-  release_line=$(grep '^release: ' build/logs/release.log 2>/dev/null | tail -1 || true)
-  fuzz_runs=$(fuzz_executions)
-  echo "test: all passed: release ${release_line#release: }; $(passed_in build/logs/native.log) native tests;" \
-    "fuzzing ${fuzz_runs:-?} executions, no crashes; $(passed_in build/logs/wine.log) Windows tests under Wine"
+  local i name verdict heading function summary=()
+  for ((i = $1; i <= $2; i++)); do
+    IFS="|" read -r name verdict heading function <<<"${test_stages[i]}"
+    run_stage "$heading" "$name" "test: FAILED in stage: $verdict" "$function"
+    summary+=("$(stage_summary "$name")")
+  done
+  local IFS=";"
+  summary=("${summary[@]/#/ }")
+  echo "test: all passed:${summary[*]}"
+}
+
+# ./build.sh test's arguments: none, --from STAGE or --only STAGE; the
+# first and the last place to run, or the usage.
+test_range() {
+  local last=$((${#test_stages[@]} - 1)) at
+  (($# == 0)) && { echo "0 $last"; return; }
+  (($# == 2)) || usage
+  at=$(stage_index "$2")
+  [[ -n $at ]] || usage
+  case $1 in
+    --from) echo "$at $last" ;;
+    --only) echo "$at $at" ;;
+    *) usage ;;
+  esac
 }
 
 help() {
   cat <<'TEXT'
-usage: ./build.sh [test | bench | fuzz [seconds] | help]
+usage: ./build.sh [test [--from STAGE | --only STAGE] | bench | fuzz [seconds] | help]
 
   ./build.sh                  builds the release into dist/: the DLL, its zip, the Windows
                               try tool, BUILDINFO.txt and SHA256SUMS, which it prints (signed
@@ -170,6 +217,10 @@ usage: ./build.sh [test | bench | fuzz [seconds] | help]
   ./build.sh test             builds the release twice and compares the two, then runs the
                               native tests, a minute of fuzzing and the Windows tests under
                               Wine; ends with "test: all passed: ..." or "test: FAILED in stage: ..."
+  ./build.sh test --from STAGE  the same from STAGE on, STAGE being release, native, fuzz
+                                or wine; the Windows tests take the release that an
+                                earlier run left in dist/
+  ./build.sh test --only STAGE  STAGE alone
   ./build.sh bench            runs the benchmarks natively and under Wine, rewrites
                               bench/results/ and says which targets each search table meets
   ./build.sh fuzz [seconds]   runs the fuzzer for that long, 600 by default
@@ -182,7 +233,7 @@ TEXT
 }
 
 usage() {
-  echo "usage: ./build.sh [test | bench | fuzz [seconds] | help]" >&2
+  echo "usage: ./build.sh [test [--from STAGE | --only STAGE] | bench | fuzz [seconds] | help]" >&2
   exit 2
 }
 
@@ -193,7 +244,13 @@ case "${1:-}" in
     run_stage "the release and the native try tool" product "build: FAILED" product
     built
     ;;
-  test) (($# == 1)) || usage; check_owner; run_tests ;;
+  test)
+    shift
+    range=$(test_range "$@") || exit 2
+    check_owner
+    # shellcheck disable=SC2086
+    run_tests $range
+    ;;
   bench) (($# == 1)) || usage; check_owner; exec "$root/bench/run.sh" ;;
   fuzz)
     (($# <= 2)) || usage
