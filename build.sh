@@ -9,24 +9,63 @@ set -euo pipefail
 # shellcheck source=scripts/common.sh
 source "$(dirname "$0")/scripts/common.sh"
 
-in_work_tree() {
-  [[ $(git -C "$1" rev-parse --show-toplevel 2>/dev/null) == "$(cd "$1" && pwd -P)" ]]
+# git on the folder $1, taken as safe whoever owns it: otherwise git
+# refuses root a tree that another user owns ("dubious ownership"), and a
+# checkout would pass for a copy without git. Building the tree runs its
+# own scripts anyway, so trusting its .git adds nothing.
+git_in() {  # folder, git's arguments
+  local dir
+  dir=$(cd "$1" && pwd -P)
+  shift
+  git -c safe.directory="$dir" -C "$dir" "$@"
 }
 
-# Builds the release files from the sources at $1 in the build folder $2.
+git_here() { git_in "$root" "$@"; }
+
+in_work_tree() {
+  [[ $(git_in "$1" rev-parse --show-toplevel 2>/dev/null) == "$(cd "$1" && pwd -P)" ]]
+}
+
+# What the environment may hold that would go into the release's compile
+# and link commands (CMake reads these flags when it makes a new cache,
+# make its command-line variables): the release is built without them.
+release_env=(env -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS -u RCFLAGS -u MAKEFLAGS -u MFLAGS)
+
+# Builds the release files from the sources at $1 in the build folder $2,
+# which starts empty, so that no cache of an earlier build goes in.
 build_release() {
   local src=$1 dir=$2 when
-  quietly cmake -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=Release "${cross[@]}"
-  "$root/scripts/buildinfo.sh" "$src" "$(version_of "$dir")" >"$dir/BUILDINFO.txt"
+  rm -rf "$dir"
+  quietly "${release_env[@]}" cmake -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=Release "${cross[@]}"
+  "$root/scripts/buildinfo.sh" "$src" "$dir" >"$dir/BUILDINFO.txt"
   when=$("$python" "$root/scripts/release.py" --source-date "$src")
-  quietly env SOURCE_DATE_EPOCH="$when" cmake --build "$dir" -j "$jobs" --target release
+  quietly "${release_env[@]}" SOURCE_DATE_EPOCH="$when" cmake --build "$dir" -j "$jobs" --target release
+}
+
+native_tool() {
+  configure build/native
+  quietly cmake --build build/native -j "$jobs" --target brantlecove-try
+}
+
+# Names the untracked files of a work tree, which the release leaves out.
+untracked_note() {
+  in_work_tree "$root" || return 0
+  local files=()
+  mapfile -t files < <(git_here ls-files --others --exclude-standard)
+  ((${#files[@]})) || return 0
+  local shown="${files[*]:0:5}"
+  ((${#files[@]} <= 5)) || shown+=" ..."
+  echo "build: the release takes tracked files only, and leaves out ${#files[@]} untracked: $shown" >&2
 }
 
 product() {
   need "${base_packages[@]}"
-  configure build/native
-  quietly cmake --build build/native -j "$jobs" --target brantlecove-try
-  build_release "$root" build/win32-release
+  native_tool
+  # The release takes the sources a user receives: an untracked file, in
+  # an include folder say, would change the DLL unseen.
+  copy_sources build/release-sources
+  untracked_note
+  build_release build/release-sources build/win32-release
   rm -rf dist
   cp -r build/win32-release/dist dist
   # Signed only when given a certificate (BRANTLECOVE_SIGN_PKCS12); see scripts/sign.sh.
@@ -55,10 +94,11 @@ built() {
 # cmake/source-commit names the commit, and here the tree's state too.
 copy_sources() {
   local dest=$1 info
+  rm -rf "$dest"
   mkdir -p "$dest"
   if in_work_tree "$root"; then
     local file
-    git -C "$root" ls-files -z | while IFS= read -r -d '' file; do
+    git_here ls-files -z | while IFS= read -r -d '' file; do
       # A tracked file deleted in the tree stays out, as it is out of the tree.
       [[ ! -e $root/$file && ! -L $root/$file ]] || printf '%s\0' "$file"
     done | tar -C "$root" --null --no-recursion -T - -cf - | tar -x -C "$dest"
@@ -73,7 +113,9 @@ copy_sources() {
 
 # Builds the release a second time from those sources, outside this tree
 # at another absolute path and a later time, and compares every file byte
-# for byte.
+# for byte. The second build runs where a careless one would go wrong: with
+# compiler flags in the environment (AVX2 code dies on older processors),
+# a cache left by another build, and a time zone fourteen hours from UTC.
 reproducibility_test() {
   # Not local: the trap reads it once the function has returned.
   other=$(mktemp -d "${TMPDIR:-/tmp}/brantlecove-release.XXXXXX")
@@ -81,8 +123,15 @@ reproducibility_test() {
   trap 'rm -rf "$other"' EXIT
   trap 'exit 130' INT TERM HUP
   copy_sources "$other/src"
-  build_release "$other/src" "$other/build"
-  "$python" tests/release_test.py "$(version_of build/win32-release)" dist "$other/build/dist" | tee -a "$stage_log"
+  mkdir "$other/build"
+  printf '%s\n' "CMAKE_CXX_FLAGS:STRING=-mavx2" "CMAKE_SHARED_LINKER_FLAGS:STRING=-Wl,--image-base=0x20000000" \
+    >"$other/build/CMakeCache.txt"
+  CXXFLAGS=-mavx2 CFLAGS=-mavx2 CPPFLAGS=-DBRANTLECOVE_CHECKED LDFLAGS=-Wl,--image-base=0x20000000 \
+    RCFLAGS=-DBRANTLECOVE_CHECKED TZ=UTC-14 build_release "$other/src" "$other/build"
+  local when
+  when=$("$python" "$root/scripts/release.py" --source-date "$root" 2>/dev/null)
+  "$python" tests/release_test.py "$(version_of build/win32-release)" "$when" dist "$other/build/dist" |
+    tee -a "$stage_log"
 }
 
 # Runs the tests of a build folder, and says how many passed.

@@ -1,8 +1,9 @@
 """What the release says made it, from every form of the sources: a clone
 with and without git, a linked worktree, a git archive, a plain copy; the
 one-line notes on a modified tree, an unknown commit and another toolchain;
-the version line; the zip's time; CI's runs in the checkout and in an
-archive; and the second build's copy of the sources: the tracked files as they are
+the version and the compiler of the build folder; the zip's time; CI's runs in the checkout and in an
+archive; the sources the release takes, in our tree and in another user's; and
+the second build's copy of the sources: the tracked files as they are
 in the tree, nothing untracked or ignored, nothing written into .git.
 
 Without git on the machine, the forms that git makes are left out, and a
@@ -14,6 +15,7 @@ import hashlib
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 
 import scriptcheck
@@ -69,7 +71,7 @@ class Repo:
         with open(os.path.join(self.path, "gone.txt"), "w") as f:
             f.write("deleted in the tree\n")
         with open(os.path.join(self.path, ".gitignore"), "w") as f:
-            f.write("*.key\n")
+            f.write("*.key\nbuild/\ndist/\n")
         git(self.path, "init", "-q")
         git(self.path, "add", "-A")
         git(self.path, "commit", "-q", "-m", "first")
@@ -229,6 +231,73 @@ def second_build_copy(repo, failures):
         failures.append("copying the second build's sources wrote into .git")
 
 
+# Stand-ins for what ./build.sh's product runs but the sources it takes:
+# the release's build lists the files it was given and writes their
+# build information.
+RELEASE_STAND_INS = """need() { :; }
+native_tool() { :; }
+built() { :; }
+build_release() {
+  (cd "$1" && find . -type f ! -path ./cmake/source-commit | sort) >"$LISTED"
+  mkdir -p "$2/dist"
+  "$root/scripts/buildinfo.sh" "$1" >"$2/dist/BUILDINFO.txt"
+}
+"""
+NOBODY = 65534
+
+
+def release_sources(src, tmp, failures):
+    """./build.sh's release takes the tracked files only, as they are in
+    the tree: an untracked split/cstring, in an include folder, stays out
+    and is named on the screen, so BUILDINFO.txt's "clean" holds. As root,
+    the same in a tree that another user owns, which git must read."""
+    repo = Repo(src, tmp, "release-repo")
+    with open(os.path.join(repo.path, "cmake", "published-toolchain"), "w") as f:
+        f.write("\n".join(TOOLCHAIN) + "\n")
+    os.mkdir(os.path.join(repo.path, "split"))
+    with open(os.path.join(repo.path, "split", "sep.h"), "w") as f:
+        f.write("#include <cstring>\n")
+    git(repo.path, "add", "-A")
+    git(repo.path, "commit", "-q", "-m", "published toolchain, split/")
+    with open(os.path.join(repo.path, "build.sh")) as f:
+        text = f.read()
+    with open(os.path.join(repo.path, "build.sh"), "w") as f:
+        f.write(text.replace(DISPATCH, RELEASE_STAND_INS + DISPATCH))
+    git(repo.path, "commit", "-q", "-am", "stand-ins")
+    commit = git(repo.path, "rev-parse", "HEAD")
+    with open(os.path.join(repo.path, "split", "cstring"), "w") as f:
+        f.write("#error the system's header replaced\n")
+    tracked = sorted("./" + n for n in git(repo.path, "ls-files").splitlines() if n != "cmake/source-commit")
+    cases = [("our tree", None, "clean")]
+    if os.geteuid() == 0:
+        cases.append(("another user's tree", NOBODY, "uncommitted changes"))
+    else:
+        print("build information: not run as root, so no tree of another user's to read; left out")
+    for name, uid, state in cases:
+        if uid is not None:
+            with open(os.path.join(repo.path, "lib.cpp"), "a") as f:
+                f.write("int h() { return 3; }\n")
+            shutil.rmtree(os.path.join(repo.path, "build"), ignore_errors=True)
+            shutil.rmtree(os.path.join(repo.path, "dist"), ignore_errors=True)
+            subprocess.run(["chown", "-R", "%d:%d" % (uid, uid), repo.path], check=True)
+        listed = os.path.join(tmp, "listed")
+        env = {k: v for k, v in os.environ.items() if not k.startswith("BRANTLECOVE_SIGN")}
+        p = subprocess.run([os.path.join(repo.path, "build.sh")], capture_output=True, text=True, timeout=60,
+                           env=dict(env, LISTED=listed))
+        try:
+            with open(listed) as f:
+                files = f.read().splitlines()
+            with open(os.path.join(repo.path, "dist", "BUILDINFO.txt")) as f:
+                info = f.read().splitlines()[:2]
+        except OSError as e:
+            files, info = [], [str(e)]
+        note = [line for line in p.stderr.splitlines() if "untracked" in line]
+        if p.returncode != 0 or files != tracked or info != ["commit: " + commit, "tree: " + state] \
+                or len(note) != 1 or "split/cstring" not in note[0]:
+            failures.append("the release's sources in %s: exit %d, files %s, build information %r, stderr %r"
+                            % (name, p.returncode, files, info, p.stderr))
+
+
 # Stands in for build.sh under .ci/run: says where it ran, what it was
 # given and the commit its sources name, and fails when asked to.
 CI_BUILD = """#!/bin/sh
@@ -265,19 +334,70 @@ def ci_forms(src, tmp, failures):
                             % (status, p.returncode, runs, os.listdir(scratch), p.stderr))
 
 
-def version_line(src, tmp, failures):
-    """The version CMake names, first when build.sh passes it on; none
-    when it does not (the second build's copy asks only for the commit)."""
+# A compiler driver that names, as its compiler proper and its linker, the
+# files the case gives.
+FAKE_CXX = """#!/bin/sh
+case $1 in
+  -print-prog-name=cc1plus) echo "$FAKE_CC1PLUS" ;;
+  -print-prog-name=ld) echo "$FAKE_LD" ;;
+  *) exit 1 ;;
+esac
+"""
+
+
+def owner(path):
+    """The Debian package that installed path, as dpkg names it (under
+    /usr or, merged, without it), or None."""
+    if not shutil.which("dpkg"):
+        return None
+    real = os.path.realpath(path)
+    for name in [real, real[len("/usr"):] if real.startswith("/usr/") else None]:
+        p = subprocess.run(["dpkg", "-S", name], capture_output=True, text=True) if name else None
+        if p and p.returncode == 0:
+            return p.stdout.split(":")[0].split(",")[0]
+    return None
+
+
+def build_folder(src, tmp, failures):
+    """The version and the compiler that CMake configured in the build
+    folder, which it names there, never another driver on PATH by the
+    usual name; with no folder, no version and no compiler."""
     folder = os.path.join(tmp, "versioned")
     shutil.copytree(os.path.join(src, "scripts"), os.path.join(folder, "scripts"))
+    build, bin_dir = os.path.join(tmp, "versioned-build"), os.path.join(tmp, "versioned-bin")
+    os.makedirs(build)
+    os.makedirs(bin_dir)
+    for name in ["the-configured-g++", "i686-w64-mingw32-g++"]:
+        with open(os.path.join(bin_dir, name), "w") as f:
+            f.write(FAKE_CXX)
+        os.chmod(os.path.join(bin_dir, name), 0o755)
+    with open(os.path.join(build, "version.txt"), "w") as f:
+        f.write("2.3.4-dev\n")
+    with open(os.path.join(build, "compiler.txt"), "w") as f:
+        f.write(os.path.join(bin_dir, "the-configured-g++") + "\n")
+    sh, env_program = shutil.which("sh"), shutil.which("env")
+    # The driver on PATH by the usual name answers with other files.
+    path_cxx = os.path.join(bin_dir, "i686-w64-mingw32-g++")
+    with open(path_cxx, "w") as f:
+        f.write("#!/bin/sh\necho %s\n" % sys.executable)
     script = os.path.join(folder, "scripts", "buildinfo.sh")
-    for args, want in [(["2.3.4"], ["version: 2.3.4", "commit: unknown"]), ([], ["commit: unknown"])]:
+    compilers = [owner(sh), owner(env_program)]
+    for args, want in [([build], ["version: 2.3.4-dev", "commit: unknown"]), ([], ["commit: unknown"])]:
         p = subprocess.run([script, folder] + args, capture_output=True, text=True, timeout=60,
-                           env=dict(os.environ, PATH=no_git_path(tmp)))
+                           env=dict(os.environ, PATH=bin_dir + ":" + no_git_path(tmp), FAKE_CC1PLUS=sh,
+                                    FAKE_LD=env_program))
         lines = p.stdout.splitlines()
+        tools = [line for line in lines if line.startswith(("cross compiler: ", "binutils: "))]
+        if args:
+            want_tools = ["cross compiler: %s " % compilers[0], "binutils: %s " % compilers[1]]
+        else:
+            want_tools = ["cross compiler: unknown (no build folder)", "binutils: unknown (no build folder)"]
+        if None in compilers:
+            want_tools = [t.split(": ")[0] for t in want_tools]  # no dpkg here: the keys alone
         if p.returncode != 0 or lines[:len(want)] != want or sum(line.startswith("version: ") for line in lines) \
-                != len(args):
-            failures.append("build information with version %r: exit %d, %r" % (args, p.returncode, lines))
+                != len(args) or len(tools) != 2 or any(not t.startswith(w) for t, w in zip(tools, want_tools)):
+            failures.append("build information with build folder %r: exit %d, %r, stderr %r"
+                            % (args, p.returncode, lines, p.stderr))
 
 
 def zip_times(src, tmp, failures):
@@ -349,7 +469,7 @@ def main(src):
     with tempfile.TemporaryDirectory() as tmp:
         made_by_hand(src, tmp, failures)
         notes(src, tmp, failures)
-        version_line(src, tmp, failures)
+        build_folder(src, tmp, failures)
         zip_times(src, tmp, failures)
         # A fresh machine may have no git; what git makes is then not
         # there to read.
@@ -358,6 +478,7 @@ def main(src):
             forms(repo, failures)
             second_build_copy(repo, failures)
             ci_forms(src, tmp, failures)
+            release_sources(src, tmp, failures)
         else:
             print("build information: git is not installed, so the clones and archives git makes are left out")
     scriptcheck.finish("build information: ", failures)
