@@ -22,6 +22,8 @@ form=${2:-archive}
 mirror=${3:-http://deb.debian.org/debian}
 [[ $release =~ ^[a-z]+$ && $form =~ ^(archive|clone|plain)$ ]] || usage
 src=$(cd "$(dirname "$0")/.." && pwd -P)
+# shellcheck source=scripts/mounts.sh
+source "$src/scripts/mounts.sh"
 if ((EUID != 0)); then
   echo "fresh_debian: debootstrap and chroot need root" >&2
   exit 1
@@ -38,7 +40,7 @@ cleanup() {
     umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" || true
   done
   # Only once nothing is mounted inside may the root go.
-  if ! grep -qF " $root/" /proc/mounts; then
+  if ! mounted_under "$root"; then
     rm -rf "$root"
   else
     echo "fresh_debian: $root still has mounts; left in place" >&2
