@@ -17,7 +17,7 @@ typedef HostSlot (*HostCallback)(HostSlot op, ...);
 typedef int16_t FieldRef;
 
 // The host's callback operations. The simulated host serves each one from
-// its row in host/hostops.h, which also says how many argument slots
+// its row in simhost/hostops.h, which also says how many argument slots
 // follow the code.
 enum HostOp : int16_t { OpGetFldRef = 28, OpSetFldVal = 30, OpGetFldVal = 38, OpGetFuncParm = 51 };
 
