@@ -186,6 +186,11 @@ wine_stage() {
     echo "  the Windows tests need the release in dist/, which is missing: run ./build.sh test --from release, or ./build.sh first"
     return 1
   fi
+  local made now
+  made=$(sed -n 's/^commit: //p' dist/BUILDINFO.txt 2>/dev/null || true)
+  now=$(scripts/buildinfo.sh "$root" | sed -n 's/^commit: //p')
+  [[ $made == "$now" ]] ||
+    echo "  dist/ holds the release of commit ${made:-unknown}, not of this tree's $now: if dll_as_released fails, run ./build.sh test --from release"
   need "${base_packages[@]}" googletest libgtest-dev wine wine32:i386 python3-pefile osslsigncode openssl
   configure build/reference "${test_opts[@]}"
   quietly cmake --build build/reference -j "$jobs" --target soak brantlecove-try

@@ -126,11 +126,19 @@ def some_stages(script, failures):
     if p.returncode != 1 or "test: FAILED in stage: fuzzing" not in p.stdout or marks != ["native_stage"]:
         failures.append("test --from native, fuzzing failing: exit %d, stages run %s, stdout %r"
                         % (p.returncode, marks, p.stdout))
-    # The Windows stage as it is, in a copy that has no dist/.
+    # The Windows stage as it is, in a copy that has no dist/, then one whose
+    # dist/ another commit made (the copy has no commit: "unknown"); the
+    # stage goes on there, and fails for want of the sources.
     p, marks = run(script, "", args=["--only", "wine"])
     if p.returncode != 1 or "test: FAILED in stage: Windows tests under Wine" not in p.stdout \
             or "run ./build.sh test --from release" not in p.stdout:
         failures.append("test --only wine without dist/: exit %d, stdout %r" % (p.returncode, p.stdout))
+    stale = "a" * 40
+    overrides = 'mkdir -p dist; touch dist/brantlecove.dll; echo "commit: %s" >dist/BUILDINFO.txt\n' % stale
+    p, marks = run(script, overrides + "need() { false; }", args=["--only", "wine"])
+    if "dist/ holds the release of commit %s, not of this tree's unknown" % stale not in p.stdout \
+            or "run ./build.sh test --from release" not in p.stdout:
+        failures.append("test --only wine with another commit's dist/: exit %d, stdout %r" % (p.returncode, p.stdout))
 
 
 def quiet(script, failures):
