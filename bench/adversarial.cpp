@@ -1,5 +1,5 @@
 // The adversarial table: texts built to make the search slow, each family
-// at every separator length from 1 to 23 and at 64 KiB and 1 MiB, timed
+// at every separator length from 1 to SepMax and at 64 KiB and 1 MiB, timed
 // against a read pass and reference searches in the same run: Two-Way, a
 // packed-pair filter verifying with Two-Way (references.h), and the
 // platform's peers (glibc's memmem natively). Prints the worst row of each
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "brantlecove.h"
 #include "references.h"
 #include "searchers.h"
 #include "sepfinder.h"
@@ -234,7 +235,7 @@ int main(int argc, char **argv) {
   for (const Family &fam : kFamilies) {
     for (size_t size : kSizes) {
       if (quick && size > (64 << 10)) continue;
-      for (size_t m = 1; m <= 23; ++m) {
+      for (size_t m = 1; m <= SepMax; ++m) {
         std::vector<Case> cases;
         fam.make(m, size, cases);
         for (const Case &c : cases) {

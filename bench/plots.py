@@ -18,7 +18,6 @@ import re
 import subprocess
 import sys
 
-SEPS = [1, 2, 3, 5, 9, 23]
 CLASSES = [("no_match", "no match"), ("csv", "CSV-like, commas and CRLF"), ("near_misses *", "near misses (adversarial)")]
 SIZES = {"KiB": 1 << 10, "MiB": 1 << 20}
 
@@ -69,15 +68,16 @@ def search_wine(results, out):
                 read = float(c[3].split()[0]) * 1e-6
                 ratio = [None if x == "-" else float(x.rstrip("x")) * read for x in (c[4], c[6], c[7], c[8])]
                 data[(c[0], int(c[1]))] = [read] + ratio
+    seps = sorted({s for _, s in data})  # as the table gives them (search_table.cpp's kSepLens)
     table = os.path.join(out, "search-wine.dat")
     with open(table, "w") as f:
         for cls, _ in CLASSES:
             f.write(f"# {cls}: separator read ours portable memchr string_view (seconds)\n")
-            for i, s in enumerate(SEPS):
+            for i, s in enumerate(seps):
                 row = data[(cls, s)]
                 f.write(" ".join([str(i), str(s)] + ["NaN" if v is None else f"{v:.6g}" for v in row]) + "\n")
             f.write("\n\n")
-    every = [v for cls, _ in CLASSES for s in SEPS for v in data[(cls, s)] if v]
+    every = [v for cls, _ in CLASSES for s in seps for v in data[(cls, s)] if v]
     panels = []
     for block, (cls, title) in enumerate(CLASSES):
         panels.append(f"""
@@ -96,8 +96,8 @@ set multiplot layout 1,3 title "The DLL's search under Wine: the i686 build, com
 time of one search, the median of 5 runs (lower is faster)"
 set logscale y 10
 {seconds_ticks(min(every), max(every))}
-set xtics ({", ".join(f'"{s}" {i}' for i, s in enumerate(SEPS))})
-set xrange [-0.3:{len(SEPS) - 0.7}]
+set xtics ({", ".join(f'"{s}" {i}' for i, s in enumerate(seps))})
+set xrange [-0.3:{len(seps) - 0.7}]
 set yrange [{min(every) / 2:g}:{max(every) * 6:g}]
 set xlabel 'separator length (bytes)'
 set ylabel 'time per search'

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "bench_texts.h"
+#include "brantlecove.h"
 #include "searchers.h"
 #include "timing.h"
 
 namespace {
 
-const size_t kSepLens[] = {1, 2, 3, 5, 9, 23};
+const size_t kSepLens[] = {1, 2, 3, 5, 9, SepMax};  // to the longest the host passes
 const size_t kSizes[] = {64, 1 << 10, 64 << 10, 1 << 20, 16 << 20};
 const double kTooShort = 50e-9;  // rows faster than this measure the clock, not the search
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "entry.h"
+#include "hostmem.h"
 #include "simhost.h"
 #include "timing.h"
 
@@ -23,15 +24,15 @@ std::string SizeName(size_t n) {
 // block, then the piece and the rest out of it.
 void HostCopies(const std::string &field, std::string &piece, std::string &rest) {
   const size_t half = field.size() / 2;
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, field.size() + 4);
-  char *p = static_cast<char *>(GlobalLock(block));
+  XPHandle block = HostAllocBlock(static_cast<int32_t>(field.size()) + 4);
+  char *p = static_cast<char *>(HostLockBlock(block));
   std::memcpy(p + 4, field.data(), field.size());
-  GlobalUnlock(block);
-  p = static_cast<char *>(GlobalLock(block));
+  HostUnlockBlock(block);
+  p = static_cast<char *>(HostLockBlock(block));
   piece.assign(p + 4, half);
   rest.assign(p + 4 + half + 1, field.size() - half - 1);
-  GlobalUnlock(block);
-  GlobalFree(block);
+  HostUnlockBlock(block);
+  HostFreeBlock(block);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 namespace {
 
 // 16-bit quantities travel sign-extended to a full slot.
-HostSlot Word(int16_t value) { return static_cast<HostSlot>(value); }
+HostSlot Int16Slot(int16_t value) { return static_cast<HostSlot>(value); }
 
 HostSlot Address(const void *p) { return reinterpret_cast<HostSlot>(p); }
 
@@ -23,7 +23,7 @@ void sthandle(const char *src, unsigned char *dst) {
 }
 
 HostSlot GetFuncParm(int16_t id, int16_t type, int32_t max_len, void *dst, HostCallback cb) {
-  return cb(Word(OpGetFuncParm), Word(id), Word(type), static_cast<HostSlot>(max_len), Address(dst));
+  return cb(Int16Slot(OpGetFuncParm), Int16Slot(id), Int16Slot(type), static_cast<HostSlot>(max_len), Address(dst));
 }
 
 int32_t DoubleBitsToInt32(uint64_t bits) {
@@ -47,13 +47,13 @@ int32_t GetFuncParmInt2(int16_t id, HostCallback cb) {
 FieldRef GetFldRef(const char *name, HostCallback cb) {
   unsigned char counted[FieldNameBufSize];
   sthandle(name, counted);
-  return static_cast<FieldRef>(cb(Word(OpGetFldRef), Address(counted)));
+  return static_cast<FieldRef>(cb(Int16Slot(OpGetFldRef), Address(counted)));
 }
 
 HostSlot GetFldVal(FieldRef ref, int16_t type, int32_t len, void *dst, HostCallback cb) {
-  return cb(Word(OpGetFldVal), Word(ref), Word(type), static_cast<HostSlot>(len), Address(dst));
+  return cb(Int16Slot(OpGetFldVal), Int16Slot(ref), Int16Slot(type), static_cast<HostSlot>(len), Address(dst));
 }
 
 HostSlot SetFldVal(FieldRef ref, int16_t type, const void *src, HostCallback cb) {
-  return cb(Word(OpSetFldVal), Word(ref), Word(type), Address(src));
+  return cb(Int16Slot(OpSetFldVal), Int16Slot(ref), Int16Slot(type), Address(src));
 }

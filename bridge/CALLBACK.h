@@ -31,12 +31,13 @@ enum { FieldNameBufSize = 256 };
 void sthandle(const char *src, unsigned char *dst);
 
 HostSlot GetFuncParm(int16_t id, int16_t type, int32_t max_len, void *dst, HostCallback cb);
-// The numeric argument truncated toward zero; NaN or a value outside the
-// signed 32-bit range gives INT32_MIN. An argument the host leaves
-// unwritten reads as 0. The name is the host's, for a 2-byte integer, but
-// all 32 bits come back: a caller that wants 16 (the argument count) keeps
-// the low half, and the library takes a piece number whole, so that piece
-// 65537 is not piece 1.
+// Returns a signed 32-bit integer, whatever the name says: the name is the
+// host protocol's, for a 2-byte integer, and stays so that it reads as the
+// host's descriptions do. The numeric argument truncated toward zero; NaN
+// or a value outside the signed 32-bit range gives INT32_MIN. An argument
+// the host leaves unwritten reads as 0. A caller that wants 16 bits (the
+// argument count) keeps the low half, and the library takes a piece number
+// whole, so that piece 65537 is not piece 1.
 int32_t GetFuncParmInt2(int16_t id, HostCallback cb);
 // The same conversion on the bits of an IEEE 754 double. It is done in
 // integers, so no floating-point state of the host's can change it or be

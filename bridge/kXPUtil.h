@@ -32,11 +32,14 @@ int32_t UnlockXPHandle(XPHandle handle);
 void DisposeXPHandle(XPHandle handle);
 // The block's size in bytes as the memory manager reports it, locked or
 // not: what a length word must fit in. 0 when the handle names no block; a
-// size past INT32_MAX reads as INT32_MAX. Windows may report more than was
-// asked for (Wine 10 reports up to 8 bytes more after a shrink in place),
-// so the library refuses a length word only past this size: a manager that
-// reports more lets at most that slack be read, never memory outside the
-// block.
+// size past INT32_MAX reads as INT32_MAX.
+//
+// Windows may report more than was asked for: Wine 10 reports up to 8 bytes
+// more, after some shrinks in place and for some blocks of a few bytes (10
+// for 2). So the library refuses a length word only past this size (a
+// manager that reports more lets at most that slack be read, never memory
+// outside the block), and tests hold it to the sizes it asks for, never to
+// what this reports.
 int32_t SizeXPHandle(XPHandle handle);
 
 }  // extern "C"

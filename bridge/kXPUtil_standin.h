@@ -1,6 +1,6 @@
 // The stand-in for movable blocks on machines without the Windows memory
 // manager. It is stricter than the real one so that faults show in tests:
-// blocks above 8192 bytes start poisoned, every resize hands out a new
+// blocks above XPZeroFillLimit (kXPUtil.h) start poisoned, every resize hands out a new
 // handle, every last unlock moves the bytes to a fresh address and poisons
 // the old ones, and misuse (an unknown handle, unlocking an unlocked block,
 // resizing a locked one) aborts with a message.

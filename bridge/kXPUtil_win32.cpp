@@ -1,29 +1,21 @@
 // kXPUtil over the Windows global memory manager.
-#include "kXPUtil.h"
-
-#include <windows.h>
-
-#include <climits>
+#include "kXPUtil_win32.h"
 
 XPHandle NewXPHandle(int32_t size) {
-  UINT flags = size > XPZeroFillLimit ? GMEM_MOVEABLE : GMEM_MOVEABLE | GMEM_ZEROINIT;
-  return GlobalAlloc(flags, static_cast<SIZE_T>(size));
+  return XPWinAlloc(size > XPZeroFillLimit ? GMEM_MOVEABLE : GMEM_MOVEABLE | GMEM_ZEROINIT, size);
 }
 
 int32_t ResizeXPHandle(XPHandle *handle, int32_t size) {
-  HGLOBAL resized = GlobalReAlloc(*handle, static_cast<SIZE_T>(size), GMEM_MOVEABLE | GMEM_ZEROINIT);
+  XPHandle resized = XPWinReAlloc(*handle, size, GMEM_MOVEABLE | GMEM_ZEROINIT);
   if (resized == nullptr) return 1;
   *handle = resized;
   return 0;
 }
 
-void *LockXPHandle(XPHandle handle) { return GlobalLock(handle); }
+void *LockXPHandle(XPHandle handle) { return XPWinLock(handle); }
 
-int32_t UnlockXPHandle(XPHandle handle) { return GlobalUnlock(handle); }
+int32_t UnlockXPHandle(XPHandle handle) { return XPWinUnlock(handle); }
 
-void DisposeXPHandle(XPHandle handle) { GlobalFree(handle); }
+void DisposeXPHandle(XPHandle handle) { XPWinFree(handle); }
 
-int32_t SizeXPHandle(XPHandle handle) {
-  SIZE_T size = GlobalSize(handle);
-  return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
-}
+int32_t SizeXPHandle(XPHandle handle) { return XPWinSize(handle); }

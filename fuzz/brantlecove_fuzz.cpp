@@ -39,9 +39,9 @@ double PieceNumber(FuzzedDataProvider &in) {
 
 std::string FieldBytes(FuzzedDataProvider &in) {
   std::string bytes = in.ConsumeRandomLengthString(64);
-  // Sometimes grow the field across the 8192-byte zero-fill limit.
+  // Sometimes grow the field across the zero-fill limit.
   if (!bytes.empty() && in.ConsumeBool()) {
-    size_t target = in.ConsumeIntegralInRange<size_t>(8180, 8300);
+    size_t target = in.ConsumeIntegralInRange<size_t>(XPZeroFillLimit - 12, XPZeroFillLimit + 108);
     std::string grown;
     while (grown.size() < target) grown += bytes;
     grown.resize(target);
@@ -99,9 +99,11 @@ Scenario Decode(FuzzedDataProvider &in) {
   s.host.ref_high_bits = highs[in.ConsumeIntegralInRange(0, 3)];
   int name_kind = in.ConsumeIntegralInRange(0, 7);
   std::string name = name_kind == 0 ? "" : name_kind == 1 ? "g" : "f";
-  if (name_kind == 2) field.name = name = std::string(127, 'n');
-  if (name_kind == 3) name = std::string(200, 'n'), field.name = name.substr(0, 127);
-  std::string sep = in.ConsumeRandomLengthString(30);
+  // The longest name, and a longer one that the host cuts to it.
+  if (name_kind == 2) field.name = name = std::string(FieldNameMax, 'n');
+  if (name_kind == 3) name = std::string(FieldNameMax + 73, 'n'), field.name = name.substr(0, FieldNameMax);
+  // Separators run past the longest, which the host cuts.
+  std::string sep = in.ConsumeRandomLengthString(SepMax + 7);
   if (in.ConsumeIntegralInRange(0, 15) == 0) field.reported_len = in.ConsumeIntegralInRange(0, 9);
   BlockShape shape = DecodeBlockShape(in);
   double piece = PieceNumber(in);

@@ -61,9 +61,9 @@ Expected Model(const Scenario &s) {
   } else if (mode == SimMode::None) {
     return empty;
   }
-  std::string name = TextArg(args, 0, 127);
+  std::string name = TextArg(args, 0, FieldNameMax);
   if (name.empty() || name != field.name || static_cast<int16_t>(1 + s.host.ref_high_bits) == 0) return empty;
-  std::string sep = TextArg(args, 1, 23);
+  std::string sep = TextArg(args, 1, SepMax);
   if (sep.empty()) return empty;
   if (field.reported_len.value_or(static_cast<int32_t>(value.size())) == 0) return empty;
   if (Fails(s, LibOpNew, 1) || Fails(s, LibOpLock, 1)) return empty;

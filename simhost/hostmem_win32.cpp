@@ -1,19 +1,16 @@
-// Host blocks over the Windows global memory manager.
+// Host blocks over the Windows global memory manager: the host's own
+// flags, never zero-filled.
 #include "hostmem.h"
 
-#include <windows.h>
+#include "kXPUtil_win32.h"
 
-XPHandle HostAllocBlock(int32_t size) { return GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(size)); }
-XPHandle HostAllocFixedBlock(int32_t size) { return GlobalAlloc(GMEM_FIXED, static_cast<SIZE_T>(size)); }
+XPHandle HostAllocBlock(int32_t size) { return XPWinAlloc(GMEM_MOVEABLE, size); }
+XPHandle HostAllocFixedBlock(int32_t size) { return XPWinAlloc(GMEM_FIXED, size); }
+XPHandle HostReallocBlock(XPHandle handle, int32_t size) { return XPWinReAlloc(handle, size, GMEM_MOVEABLE); }
+void *HostLockBlock(XPHandle handle) { return XPWinLock(handle); }
+void HostUnlockBlock(XPHandle handle) { XPWinUnlock(handle); }
+void HostFreeBlock(XPHandle handle) { XPWinFree(handle); }
 
-XPHandle HostReallocBlock(XPHandle handle, int32_t size) {
-  return GlobalReAlloc(handle, static_cast<SIZE_T>(size), GMEM_MOVEABLE);
-}
-
-void *HostLockBlock(XPHandle handle) { return GlobalLock(handle); }
-void HostUnlockBlock(XPHandle handle) { GlobalUnlock(handle); }
-void HostFreeBlock(XPHandle handle) { GlobalFree(handle); }
-
-bool HostIsBlock(XPHandle handle) { return handle != nullptr && GlobalFlags(handle) != GMEM_INVALID_HANDLE; }
-int32_t HostBlockSize(XPHandle handle) { return static_cast<int32_t>(GlobalSize(handle)); }
-int HostBlockLocks(XPHandle handle) { return static_cast<int>(GlobalFlags(handle) & GMEM_LOCKCOUNT); }
+bool HostIsBlock(XPHandle handle) { return handle != nullptr && XPWinFlags(handle) != GMEM_INVALID_HANDLE; }
+int32_t HostBlockSize(XPHandle handle) { return XPWinSize(handle); }
+int HostBlockLocks(XPHandle handle) { return static_cast<int>(XPWinFlags(handle) & GMEM_LOCKCOUNT); }

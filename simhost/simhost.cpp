@@ -31,7 +31,8 @@ void Fault(const std::string &what) { active->faults.push_back(what); }
 
 void Log(const std::string &line) { active->log.push_back(line); }
 
-int16_t Word(HostSlot slot, const char *what) {
+// A 16-bit quantity from its slot, which must hold it sign-extended.
+int16_t Int16FromSlot(HostSlot slot, const char *what) {
   if (slot != static_cast<int16_t>(slot)) Fault(std::string(what) + " not sign-extended");
   return static_cast<int16_t>(slot);
 }
@@ -99,8 +100,8 @@ SimArg CountArg(const SimHost &host) {
 }
 
 HostSlot GetFuncParm(HostSlot id_slot, HostSlot type_slot, HostSlot max_len, HostSlot dst_slot) {
-  int16_t id = Word(id_slot, "argument identifier");
-  int16_t type = Word(type_slot, "value type");
+  int16_t id = Int16FromSlot(id_slot, "argument identifier");
+  int16_t type = Int16FromSlot(type_slot, "value type");
   Log("GetFuncParm " + std::to_string(id) + " " + TypeName(type) + " " + std::to_string(max_len));
   void *dst = reinterpret_cast<void *>(dst_slot);
   const SimArg *arg = nullptr;
@@ -180,8 +181,8 @@ void FetchHandle(SimField *field, XPHandle *var) {
 }
 
 HostSlot GetFldVal(HostSlot ref_slot, HostSlot type_slot, HostSlot len, HostSlot dst_slot) {
-  int16_t ref = Word(ref_slot, "field reference");
-  int16_t type = Word(type_slot, "value type");
+  int16_t ref = Int16FromSlot(ref_slot, "field reference");
+  int16_t type = Int16FromSlot(type_slot, "value type");
   Log("GetFldVal " + std::to_string(ref) + " " + TypeName(type) + " " + std::to_string(len));
   SimField *field = FieldOf(ref);
   if (field == nullptr) return 0;
@@ -199,8 +200,8 @@ HostSlot GetFldVal(HostSlot ref_slot, HostSlot type_slot, HostSlot len, HostSlot
 }
 
 HostSlot SetFldVal(HostSlot ref_slot, HostSlot type_slot, HostSlot src_slot) {
-  int16_t ref = Word(ref_slot, "field reference");
-  int16_t type = Word(type_slot, "value type");
+  int16_t ref = Int16FromSlot(ref_slot, "field reference");
+  int16_t type = Int16FromSlot(type_slot, "value type");
   Log("SetFldVal " + std::to_string(ref) + " " + TypeName(type));
   std::string value;
   int32_t block = -1;

@@ -27,8 +27,11 @@
 
 enum { MsgEvaluate = 1 };
 
-// The most characters of the field name and of the separator the function
-// asks the host for; the host passes each character as one byte.
+// The argument limits. The library sets them: the function asks the host
+// (GetFuncParm's maximum length) for at most this many characters of the
+// field name and of the separator, and the host cuts a longer argument to
+// that many, one byte a character. Tests, the fuzzer's model, the benches
+// and the try tool's texts take the numbers from here.
 enum { FieldNameMax = 127, SepMax = 23 };
 
 extern "C" void BRANTLECOVE_ENTRY Brantlecove(HostSlot msg, HostSlot reserved1, HostSlot reserved2,

@@ -12,19 +12,20 @@
 
 namespace {
 
-// Short separators: a machine word of candidate starts at a time.
-typedef uintptr_t Word;
-constexpr Word WordOnes = ~Word(0) / 0xFF;  // 0x0101...
-constexpr Word WordLow7 = WordOnes * 0x7F;
+// Short separators: a register's worth of candidate starts at a time, one
+// byte lane each.
+typedef uintptr_t Lanes;
+constexpr Lanes LaneOnes = ~Lanes(0) / 0xFF;  // 0x0101...
+constexpr Lanes LaneLow7 = LaneOnes * 0x7F;
 
-Word LoadWord(const unsigned char *p) {
-  Word w;
+Lanes LoadLanes(const unsigned char *p) {
+  Lanes w;
   std::memcpy(&w, p, sizeof w);
   return w;
 }
 
 // 0x80 in each byte of v that is zero, and nothing else.
-Word ZeroBytes(Word v) { return ~(((v & WordLow7) + WordLow7) | v | WordLow7); }
+Lanes ZeroBytes(Lanes v) { return ~(((v & LaneLow7) + LaneLow7) | v | LaneLow7); }
 
 bool MiddleMatches(const unsigned char *at, const unsigned char *sep, int32_t len) {
   return len < 3 || at[1] == sep[1];  // short separators only
@@ -40,9 +41,9 @@ const unsigned char *FindShort(const unsigned char *text, int32_t len, const uns
   if constexpr (std::endian::native == std::endian::little) {
     // A zero byte in the combined difference marks a start whose first
     // and last bytes match; the lowest is the leftmost.
-    const Word first_word = WordOnes * first, last_word = WordOnes * last;
-    for (; i + sizeof(Word) <= starts; i += sizeof(Word)) {
-      Word hits = ZeroBytes((LoadWord(text + i) ^ first_word) | (LoadWord(text + i + last_offset) ^ last_word));
+    const Lanes first_lanes = LaneOnes * first, last_lanes = LaneOnes * last;
+    for (; i + sizeof(Lanes) <= starts; i += sizeof(Lanes)) {
+      Lanes hits = ZeroBytes((LoadLanes(text + i) ^ first_lanes) | (LoadLanes(text + i + last_offset) ^ last_lanes));
       for (; hits != 0; hits &= hits - 1) {
         const unsigned char *at = text + i + static_cast<size_t>(std::countr_zero(hits)) / 8;
         if (MiddleMatches(at, sep, sep_len)) return at;

@@ -37,15 +37,36 @@ SimHost CountBits(uint64_t bits) {
 }
 SimHost Count(double n) { return CountBits(SimNumber(n).number_bits); }
 
+// Digits, then letters, n of them: "0123456789abc..." (cycling after z).
+std::string Counting(size_t n) {
+  const std::string symbols = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += symbols[i % symbols.size()];
+  return s;
+}
+
+// As long as the host passes, and saying so: "<-- separator of 23 -->".
+std::string LongestSep() {
+  const std::string says = " separator of " + std::to_string(SepMax) + " ";
+  std::string sep(SepMax, '-');
+  sep.front() = '<';
+  sep.back() = '>';
+  return sep.replace((SepMax - says.size()) / 2, says.size(), says);
+}
+
 // Long enough that the SSE2 search runs its full blocks and its tail.
 std::string LongText(const std::string &sep) { return std::string(100, 'x') + sep + std::string(37, 'y') + sep + "z"; }
 
 std::vector<BehaviourCase> Rows() {
   const Outcome none = kEmptyResult;
   const std::string abc = "a,b,c";
-  const std::string sep30 = "0123456789abcdefghijklmnopqrst", sep23 = sep30.substr(0, 23);
-  const std::string x100(100, 'x'), y37(37, 'y'), sep9 = "<-sep-9->", sep23b = "<-- separator of 23 -->";
+  // Longer than the host passes, and what the host cuts it to.
+  const std::string sep_long = Counting(SepMax + 7), sep_cut = sep_long.substr(0, SepMax);
+  const std::string long_len = std::to_string(sep_long.size()), max = std::to_string(SepMax);
+  const std::string x100(100, 'x'), y37(37, 'y'), sep9 = "<-sep-9->", sep_max = LongestSep();
   const std::string a9000(9000, 'a'), b9000(9000, 'b'), a10000(10000, 'a'), b5000(5000, 'b');
+  static_assert(9000 > XPZeroFillLimit, "the large pieces are above the zero-fill limit");
+  const std::string above_zero_fill = "above " + std::to_string(XPZeroFillLimit) + " bytes";
   std::string flood;
   while (flood.size() < 4100) flood += "bb,b,";
   const char *const worked = kWorkedExample;
@@ -65,10 +86,12 @@ std::vector<BehaviourCase> Rows() {
       {"NUL bytes in the text", Next("a\0b,c\0"s, ","), "a\0b"s, "c\0"s, true, worked},
       {"NUL bytes on both sides", Next("\0,\0"s, ","), "\0"s, "\0"s, true, worked},
       {"bytes above 0x7F", Next("\xFF\x80|\xFF"s, "|"), "\xFF\x80"s, "\xFF"s, true, worked},
-      {"a 30-byte separator, cut to 23 by the host", Next("x" + sep23 + "y", sep30), "x", "y", true, worked},
-      {"the 30 bytes are not searched for", Next("x" + sep30, sep30), "x", sep30.substr(23), true, worked},
-      {"blocks above 8192 bytes", Next(a10000 + "," + b5000, ","), a10000, b5000, true, worked},
-      {"a field above 8192 bytes with no separator", Next(a10000, ","), a10000, "", true, worked},
+      {"a " + long_len + "-byte separator, cut to " + max + " by the host", Next("x" + sep_cut + "y", sep_long), "x",
+       "y", true, worked},
+      {"the " + long_len + " bytes are not searched for", Next("x" + sep_long, sep_long), "x",
+       sep_long.substr(SepMax), true, worked},
+      {"blocks " + above_zero_fill, Next(a10000 + "," + b5000, ","), a10000, b5000, true, worked},
+      {"a field " + above_zero_fill + " with no separator", Next(a10000, ","), a10000, "", true, worked},
       {"next piece of a long field at ','", Next(LongText(","), ","), x100, y37 + ",z", true, worked},
       {"next piece of a long field at CR LF", Next(LongText("\r\n"), "\r\n"), x100, y37 + "\r\nz", true, worked},
       // Its SSE2 filter passes every start of the flood; it once let a
@@ -91,7 +114,8 @@ std::vector<BehaviourCase> Rows() {
       {"piece 3 of 'aaaaa' at 'aa'", Piece("aaaaa", "aa", 3), "a", "aaaaa", true, worked},
       {"piece 2 with NUL bytes", Piece("\0,\0\0"s, ",", 2), "\0\0"s, "\0,\0\0"s, true, worked},
       {"piece 1, a separator longer than the text", Piece("ab", "abc", 1), "ab", "ab", true, worked},
-      {"piece 2, a separator cut to 23", Piece("x" + sep23 + "y", sep30, 2), "y", "x" + sep23 + "y", true, worked},
+      {"piece 2, a separator cut to " + max, Piece("x" + sep_cut + "y", sep_long, 2), "y", "x" + sep_cut + "y", true,
+       worked},
       {"piece 2 of two large pieces", Piece(a9000 + "," + b9000, ",", 2), b9000, a9000 + "," + b9000, true, worked},
       {"piece 1 of two large pieces", Piece(a9000 + "," + b9000, ",", 1), a9000, a9000 + "," + b9000, true, worked},
       {"piece 2 of a long field, 9-byte separator", Piece(LongText(sep9), sep9, 2), y37, LongText(sep9), true,
@@ -139,8 +163,8 @@ std::vector<BehaviourCase> Rows() {
       {"piece -4 of 'aaaaa' at 'aa'", Piece("aaaaa", "aa", -4), none, "aaaaa", true, kFromTheEnd},
       {"piece -1 of 'aaaa' at 'aa'", Piece("aaaa", "aa", -1), none, "aaaa", true, kFromTheEnd},
       {"piece -2 of 'aaaaaaa' at 'aaa'", Piece("aaaaaaa", "aaa", -2), "", "aaaaaaa", true, kFromTheEnd},
-      {"piece -1 of a long field, 23-byte separator", Piece(LongText(sep23b), sep23b, -1), "z", LongText(sep23b),
-       true, kFromTheEnd},
+      {"piece -1 of a long field, " + max + "-byte separator", Piece(LongText(sep_max), sep_max, -1), "z",
+       LongText(sep_max), true, kFromTheEnd},
 
       // Numbers the FPU would trap on or flag.
       {"piece -0", AbcBits(kNegZero), none, abc, false, kNoFpu},

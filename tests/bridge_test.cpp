@@ -132,8 +132,8 @@ HostSlot Record(HostSlot op, ...) {
 TEST(Wrappers, PassSlotsSignExtendedInOrder) {
   char buf[8];
   rec = {};
-  GetFuncParm(Parm2, TypeCString, 23, buf, Record);
-  EXPECT_EQ(rec.slots, (std::vector<HostSlot>{51, 212, 2, 23, reinterpret_cast<HostSlot>(buf)}));
+  GetFuncParm(Parm2, TypeCString, SepMax, buf, Record);
+  EXPECT_EQ(rec.slots, (std::vector<HostSlot>{51, 212, 2, SepMax, reinterpret_cast<HostSlot>(buf)}));
   int32_t len;
   GetFldVal(-5, TypeLength, 4, &len, Record);
   EXPECT_EQ(rec.slots, (std::vector<HostSlot>{38, -5, 4, 4, reinterpret_cast<HostSlot>(&len)}));
@@ -171,8 +171,8 @@ TEST(Wrappers, GetFldRefKeepsTheLow16Bits) {
 }
 
 // What the library relies on from the movable blocks, on either memory manager.
-TEST(XPHandles, AllocateZeroFilledUpTo8192) {
-  for (int32_t size : {4, 100, 8192}) {
+TEST(XPHandles, AllocateZeroFilledUpToTheLimit) {
+  for (int32_t size : {4, 100, int32_t{XPZeroFillLimit}}) {
     XPHandle h = NewXPHandle(size);
     ASSERT_NE(h, nullptr);
     EXPECT_GE(HostBlockSize(h), size);  // Windows may give more than asked
@@ -185,9 +185,9 @@ TEST(XPHandles, AllocateZeroFilledUpTo8192) {
     UnlockXPHandle(h);
     DisposeXPHandle(h);
   }
-  XPHandle big = NewXPHandle(8193);
+  XPHandle big = NewXPHandle(XPZeroFillLimit + 1);
   ASSERT_NE(big, nullptr);
-  EXPECT_GE(HostBlockSize(big), 8193);
+  EXPECT_GE(HostBlockSize(big), XPZeroFillLimit + 1);
   DisposeXPHandle(big);
 }
 
@@ -217,7 +217,7 @@ TEST(XPHandles, ShrinkKeepsTheLeadingBytesAndGrowthIsZeroed) {
 // The library's only check of what the host hands over: the size the
 // memory manager reports, which may be more than was asked for.
 TEST(XPHandles, SizeIsTheBlocksLockedOrNotAndFollowsAResize) {
-  for (int32_t size : {0, 3, 4, 8192, 8193}) {
+  for (int32_t size : {0, 3, 4, int32_t{XPZeroFillLimit}, XPZeroFillLimit + 1}) {
     XPHandle h = NewXPHandle(size);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(SizeXPHandle(h), HostBlockSize(h));

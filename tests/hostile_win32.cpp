@@ -39,7 +39,13 @@ std::string Mismatch(const SimHost &after, const Expected &want) {
 
 // A call of either mode on a random text full of separators' bytes.
 SimHost RandomHost(Rng &rng) {
-  static const char *const kSeps[] = {",", ";", ",;", "ab", "\r\n", "aaaa", "<-separator-of-23-bytes"};
+  // The last is as long as the host passes: "<-separator-of-23-bytes".
+  static const std::string kLongest = [] {
+    std::string sep = "<-separator-of-" + std::to_string(SepMax) + "-bytes";
+    sep.resize(SepMax, '-');
+    return sep;
+  }();
+  static const std::string kSeps[] = {",", ";", ",;", "ab", "\r\n", "aaaa", kLongest};
   static const char kAlphabet[] = {'a', 'b', ',', ';', '\r', '\n', '\0', 'x', '<'};
   std::string text(rng.Below(8) == 0 ? 9000 + rng.Below(200) : rng.Below(300), 'x');
   for (char &c : text) c = kAlphabet[rng.Below(sizeof kAlphabet)];

@@ -72,7 +72,7 @@ HostSlot Record(HostSlot op, ...) {
 HostSlot At(const void *p) { return reinterpret_cast<HostSlot>(p); }
 
 TEST(Protocol, EachWrapperMakesOneCallWithTheHostsSlots) {
-  char buf[24];
+  char buf[SepMax + 1];
   int32_t len;
   void *handle = nullptr;
   struct Case {
@@ -83,7 +83,8 @@ TEST(Protocol, EachWrapperMakesOneCallWithTheHostsSlots) {
   };
   number_answer = 3.0;
   const Case cases[] = {
-      {"GetFuncParm", [&] { return GetFuncParm(Parm2, TypeCString, 23, buf, Record); }, {51, 212, 2, 23, At(buf)}, 7},
+      {"GetFuncParm", [&] { return GetFuncParm(Parm2, TypeCString, SepMax, buf, Record); },
+       {51, 212, 2, SepMax, At(buf)}, 7},
       {"GetFuncParmInt2", [&] { return static_cast<HostSlot>(GetFuncParmInt2(Parm3, Record)); }, {51, 213, 0, 8, 0}, 3},
       {"GetFldVal length", [&] { return GetFldVal(5, TypeLength, 4, &len, Record); }, {38, 5, 4, 4, At(&len)}, 7},
       {"GetFldVal handle", [&] { return GetFldVal(-2, TypeHandle, 0, &handle, Record); }, {38, -2, 8, 0, At(&handle)},
@@ -170,10 +171,12 @@ TEST(Protocol, ANextPieceCallSpeaksTheHostsNumbers) {
     if (call[0] == 30) call[3] = 0;
     shape.push_back(call);
   }
+  // The numbers are the host's, but for the most characters the function
+  // asks for, which are its own.
   EXPECT_EQ(shape, (std::vector<std::vector<HostSlot>>{{51, 210, 0, 8, 0},
-                                                       {51, 211, 2, 127, 0},
+                                                       {51, 211, 2, FieldNameMax, 0},
                                                        {28, 0},
-                                                       {51, 212, 2, 23, 0},
+                                                       {51, 212, 2, SepMax, 0},
                                                        {38, 9, 4, 4, 0},
                                                        {38, 9, 8, 0, 0},
                                                        {30, 202, 8, 0},

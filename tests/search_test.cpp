@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "brantlecove.h"
 #include "guardpage.h"
 #include "sepfinder.h"
 
@@ -156,9 +157,11 @@ class FindSepOnPath : public ::testing::TestWithParam<std::tuple<SepPath, SepLen
 // A separator of m bytes with its ends '#' and letters between, and the
 // finder for it that filters on its ends: on a text of '#' every start
 // passes the filter, and the SSE2 path hands over at every place it can,
-// whatever the byte ranks.
+// whatever the byte ranks. The letters start again after z, so that a
+// SepMax past 26 still gets separators of its full length.
 std::string Bookends(size_t m) {
-  std::string sep = std::string("abcdefghijklmnopqrstuvwxyz").substr(0, m);
+  std::string sep;
+  for (size_t i = 0; i < m; ++i) sep += static_cast<char>('a' + i % 26);
   sep.front() = sep.back() = '#';
   return sep;
 }
@@ -193,7 +196,7 @@ long CheckFillers(const SepFinder &finder, const std::string &sep, const std::ve
   return texts;
 }
 
-// Every separator length to 23; text lengths to 300 with every place of
+// Every separator length to SepMax; text lengths to 300 with every place of
 // the one match (or a spread of them), or none. The fillers: a plain one;
 // near misses, copies of the separator with one byte wrong, which pass any
 // filter on other bytes; and, for a separator with '#' at both ends, a
@@ -288,7 +291,7 @@ TEST(FindSep, PrepareSepTakesTheFastestAvailablePath) {
 INSTANTIATE_TEST_SUITE_P(Paths, FindSepOnPath,
                          ::testing::Combine(::testing::ValuesIn(AllPaths()),
                                             ::testing::Values(SepLengths{1, 3}, SepLengths{4, 8}, SepLengths{9, 15},
-                                                              SepLengths{16, 23})),
+                                                              SepLengths{16, SepMax})),
                          [](const ::testing::TestParamInfo<std::tuple<SepPath, SepLengths>> &param) {
                            const SepLengths seps = std::get<1>(param.param);
                            return std::string(PathName(std::get<0>(param.param))) + "_Seps" +
@@ -329,7 +332,7 @@ TEST(FindSep, MatchesThePlainScanOnLongAndAdversarialInputs) {
       return static_cast<size_t>(state >> 33);
     };
     for (int round = 0; round < 3000; ++round) {
-      size_t sep_len = 1 + next() % (round % 2 ? 23 : 300), text_len = next() % 2000;
+      size_t sep_len = 1 + next() % (round % 2 ? SepMax : 300), text_len = next() % 2000;
       const char *alphabet = round % 3 == 0 ? "ab" : round % 3 == 1 ? "aaaab" : "\x00\x01\x21\x7F\x80\xFF";
       size_t n = round % 3 == 2 ? 6 : std::strlen(alphabet);
       std::string sep, text;
@@ -339,8 +342,10 @@ TEST(FindSep, MatchesThePlainScanOnLongAndAdversarialInputs) {
       ASSERT_EQ(Search(text, sep, path), PlainScan(text, sep)) << "round " << round;
     }
     const std::string a(5000, 'a');
-    for (const std::string &sep : {std::string(22, 'a') + "b", "b" + std::string(22, 'a'),
-                                   std::string(11, 'a') + "b" + std::string(11, 'a'), std::string(23, 'a')})
+    const size_t half = SepMax / 2;
+    for (const std::string &sep : {std::string(SepMax - 1, 'a') + "b", "b" + std::string(SepMax - 1, 'a'),
+                                   std::string(half, 'a') + "b" + std::string(SepMax - half - 1, 'a'),
+                                   std::string(SepMax, 'a')})
       EXPECT_EQ(Search(a, sep, path), PlainScan(a, sep));
   }
 }
@@ -419,7 +424,7 @@ std::vector<Adversary> Adversaries(size_t m, size_t size) {
 TEST(FindSep, MatchesThePlainScanOnTheAdversarialBenchmarksTexts) {
   for (SepPath path : Paths()) {
     long texts = 0;
-    for (size_t m = 1; m <= 23; ++m) {
+    for (size_t m = 1; m <= SepMax; ++m) {
       for (const Adversary &a : Adversaries(m, 20000)) {
         const size_t len = a.text.size();
         std::vector<long> places{-2, -1, 0, static_cast<long>(len - m)};
@@ -475,8 +480,8 @@ TEST(FindSep, FilterFloodHandsOverAndStillFindsTheMatch) {
   };
   // Filters on both ends hand over at once; a pair inside the separator
   // first filters again on the rarest byte and an end, which floods too.
-  const Flood floods[] = {{3, 0, 2, 1}, {5, 0, 4, 1}, {9, 0, 8, 1}, {23, 0, 22, 1},
-                          {5, 1, 2, 3}, {9, 6, 7, 3}, {23, 10, 11, 5}};
+  const Flood floods[] = {{3, 0, 2, 1}, {5, 0, 4, 1}, {9, 0, 8, 1}, {SepMax, 0, SepMax - 1, 1},
+                          {5, 1, 2, 3}, {9, 6, 7, 3}, {SepMax, 10, 11, 5}};
   for (const Flood &f : floods) {
     const size_t m = f.m;
     std::string sep;

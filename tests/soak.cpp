@@ -21,13 +21,15 @@ struct Digest {
   }
 };
 
-const char *const kSeps[] = {",", ";", ",;", "ab", "\xFF", "aaaa", "0123456789abcdefghijklmnopqrst"};
+// The last is longer than the host passes, which cuts it to SepMax.
+const std::string kSeps[] = {",", ";", ",;", "ab", "\xFF", "aaaa",
+                             std::string("0123456789abcdefghijklmnopqrstuvwxyz").substr(0, SepMax + 7)};
 
-// Blocks above 8192 bytes are rarer in next-piece mode, where consuming
-// one takes thousands of calls.
+// Fields across the zero-fill limit are rarer in next-piece mode, where
+// consuming one takes thousands of calls.
 std::string RandomField(Rng &rng, bool next_piece) {
   static const char kAlphabet[] = {'a', 'b', ',', ';', '\0', '\xFF', 'x'};
-  uint32_t len = rng.Below(next_piece ? 512 : 16) == 0 ? 8000 + rng.Below(4000) : rng.Below(200);
+  uint32_t len = rng.Below(next_piece ? 512 : 16) == 0 ? XPZeroFillLimit - 192 + rng.Below(4000) : rng.Below(200);
   std::string field(len, 'x');
   for (char &c : field) c = kAlphabet[rng.Below(sizeof kAlphabet)];
   return field;

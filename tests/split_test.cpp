@@ -77,8 +77,8 @@ TEST(NextPiece, WritesTheRestBackInABlockOfItsExactSize) {
       SimHost host = SimHostFor(text, ",");
       host.fetch = fetch;
       RunChecked(host);
-      // As asked of the memory manager, which may report more (Wine 10
-      // reports up to 8 bytes more after some shrinks in place).
+      // As asked of the memory manager, which may report more
+      // (SizeXPHandle, kXPUtil.h).
       const int32_t exact = static_cast<int32_t>(host.fields[0].value.size()) + 4;
       LibBlockCall shrink = LastLibraryBlockCall(host.field_handle);
       EXPECT_EQ(shrink.op, LibOpResize) << text << ": the block written back is not the shrunk one";
@@ -184,8 +184,8 @@ TEST(Split, LengthWordOutsideItsBlockGivesTheEmptyResult) {
         host.fetch = fetch;
         RunChecked(host);
         // The block is as large as the memory manager says, which may be
-        // more than the host asked for (Wine 10 reports 10 bytes for some
-        // 2-byte blocks): the host then filled it, and the text is valid.
+        // more than the host asked for (SizeXPHandle, kXPUtil.h): the host
+        // then filled it, and the text is valid.
         const int32_t size = host.fetch_block, word = c.len_word.value_or(static_cast<int32_t>(text.size()));
         if (size >= 4 && word >= 0 && word <= size - 4) {
           const std::string held = (text + std::string(static_cast<size_t>(size), ',')).substr(0, static_cast<size_t>(word));
@@ -266,8 +266,8 @@ TEST(Split, TakesTheArgumentCountAs16Bits) {
 
 // Host-call log lines.
 const std::string kCount = "GetFuncParm 210 Number 8", kPiece = "GetFuncParm 213 Number 8",
-                  kName = "GetFuncParm 211 CString 127", kRef = "GetFldRef 'f'", kSep = "GetFuncParm 212 CString 23",
-                  kLen = "GetFldVal 1 Length 4",
+                  kName = "GetFuncParm 211 CString " + std::to_string(FieldNameMax), kRef = "GetFldRef 'f'",
+                  kSep = "GetFuncParm 212 CString " + std::to_string(SepMax), kLen = "GetFldVal 1 Length 4",
                   kEmpty = "SetFldVal 202 CString", kPieceSet = "SetFldVal 202 Handle";
 
 struct IntakeCase {
@@ -340,10 +340,10 @@ TEST(Intake, TheHostsModeIsTheLibrarys) {
 }
 
 TEST(Intake, LongNamesArriveCut) {
-  // A 127-character name is looked up whole; the host cuts a longer one.
-  std::string name(200, 'n');
+  // The longest name is looked up whole; the host cuts a longer one.
+  std::string name(FieldNameMax + 73, 'n');
   SimHost host = SimHostFor("a,b", ",");
-  host.fields[0].name = name.substr(0, 127);
+  host.fields[0].name = name.substr(0, FieldNameMax);
   host.args[0] = SimText(name);
   RunChecked(host);
   EXPECT_EQ(Show(OutcomeOf(host)), Show("a"));

@@ -16,11 +16,11 @@ class StandIn : public ::testing::Test {
   }
 };
 
-TEST_F(StandIn, PoisonsBlocksAbove8192) {
-  XPHandle h = NewXPHandle(8193);
+TEST_F(StandIn, PoisonsBlocksAboveTheZeroFillLimit) {
+  XPHandle h = NewXPHandle(XPZeroFillLimit + 1);
   const unsigned char *p = static_cast<const unsigned char *>(LockXPHandle(h));
   EXPECT_EQ(p[0], XPStandInPoison);
-  EXPECT_EQ(p[8192], XPStandInPoison);
+  EXPECT_EQ(p[XPZeroFillLimit], XPStandInPoison);
   UnlockXPHandle(h);
   DisposeXPHandle(h);
 }

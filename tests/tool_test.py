@@ -16,6 +16,19 @@ import tempfile
 import time
 
 PREFIX = "brantlecove-try: "
+
+
+def limit(name):
+    """One of the argument limits, from the one place that sets it."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "split", "brantlecove.h")
+    with open(header) as f:
+        found = re.search(r"\b%s = ([0-9]+)\b" % name, f.read())
+    if not found:
+        sys.exit("tool_test.py: no %s in %s" % (name, header))
+    return int(found.group(1))
+
+
+SEP_MAX = limit("SepMax")
 # A time as the tool writes it: three figures at most, in the unit it fits.
 TIME = r"([1-9][0-9]{2}|[1-9][0-9]\.[0-9]|[0-9]\.[0-9]{2}) (us|ms|s)"
 
@@ -121,9 +134,10 @@ def main():
     # What the host does to a separator, said.
     expect(["a,b", ",\\0xyz", "2"], 0, 'piece "b"\n',
            PREFIX + 'note: the host passes SEPARATOR only up to its first NUL, so the function sees ","\n')
-    sep30 = "0123456789abcdefghijklmnopqrst"
-    expect(["x" + sep30[:23] + "y", sep30, "2"], 0, 'piece "y"\n',
-           PREFIX + 'note: the host passes at most 23 bytes of SEPARATOR, so the function sees "%s"\n' % sep30[:23])
+    sep_long = "".join("0123456789abcdefghijklmnopqrstuvwxyz"[i % 36] for i in range(SEP_MAX + 7))
+    cut = sep_long[:SEP_MAX]
+    expect(["x" + cut + "y", sep_long, "2"], 0, 'piece "y"\n',
+           PREFIX + 'note: the host passes at most %d bytes of SEPARATOR, so the function sees "%s"\n' % (SEP_MAX, cut))
     # PIECE: what the host can pass.
     for piece, want in [("+2", 'piece "b"\n'), ("-1", 'piece "c"\n'), ("1.9", 'piece "a"\n'), (".5", "empty result\n"),
                         ("2.", 'piece "b"\n'), ("nan", "empty result\n"), ("-inf", "empty result\n"),

@@ -33,6 +33,7 @@ const char kUsage[] =
     "usage: brantlecove-try [OPTIONS] TEXT SEPARATOR [PIECE]\n"
     "       brantlecove-try [OPTIONS] --text-file PATH SEPARATOR [PIECE]\n";
 
+// A printf format: %d is SepMax.
 const char kHelp[] =
     "Runs brantlecove on a simulated host whose one field holds TEXT.\n"
     "Without PIECE: next-piece calls until the field is empty or a call leaves it\n"
@@ -43,7 +44,7 @@ const char kHelp[] =
     "A TEXT of - is read from standard input (write \\x2D for a lone dash), and\n"
     "--text-file PATH reads it from a file; either is taken byte for byte, NULs\n"
     "included, without escapes.\n"
-    "The host passes at most 23 bytes of SEPARATOR, and only up to its first NUL.\n"
+    "The host passes at most %d bytes of SEPARATOR, and only up to its first NUL.\n"
     "PIECE is a decimal number, signed or fractional, or nan or inf.\n"
     "\n"
     "Character set: the function works on bytes, and the host hands it one byte a\n"
@@ -152,22 +153,22 @@ bool ParsePiece(const std::string &arg, double *piece, size_t *bad) {
 
 // What the host will hand the function of a separator; *why says why it
 // differs, when it does.
-std::string SeenSeparator(const std::string &sep, const char **why = nullptr) {
+std::string SeenSeparator(const std::string &sep, std::string *why = nullptr) {
   std::string seen = sep.substr(0, sep.find('\0'));
-  if (why != nullptr) *why = seen.size() < sep.size() ? "SEPARATOR only up to its first NUL" : nullptr;
+  if (why != nullptr && seen.size() < sep.size()) *why = "SEPARATOR only up to its first NUL";
   if (seen.size() > SepMax) {
     seen.resize(SepMax);
-    if (why != nullptr) *why = "at most 23 bytes of SEPARATOR";
+    if (why != nullptr) *why = "at most " + std::to_string(SepMax) + " bytes of SEPARATOR";
   }
   return seen;
 }
 
 // What the host will hand the function of a separator, when it differs.
 void NoteSeparator(const std::string &sep) {
-  const char *why = nullptr;
+  std::string why;
   const std::string seen = SeenSeparator(sep, &why);
-  if (why != nullptr)
-    std::fprintf(stderr, "brantlecove-try: note: the host passes %s, so the function sees %s\n", why,
+  if (!why.empty())
+    std::fprintf(stderr, "brantlecove-try: note: the host passes %s, so the function sees %s\n", why.c_str(),
                  SimQuoted(seen).c_str());
 }
 
@@ -454,7 +455,7 @@ int Run(int argc, char **argv) {
   switch (ParseOptions(Utf8Args(argc, argv), &o, &why)) {
     case Parsed::Help:
       std::fputs(kUsage, stdout);
-      std::fputs(kHelp, stdout);
+      std::printf(kHelp, static_cast<int>(SepMax));
       return 0;
     case Parsed::Usage:
       std::fprintf(stderr, "brantlecove-try: %s\n%s", why.c_str(), kUsage);
