@@ -1,13 +1,13 @@
 """Assembles the release files so that the same sources always give the same
 bytes: the DLL, the Windows try tool, the build information, the zip users
-receive, and SHA256SUMS.
+receive (the DLL and the try tool with the texts), and SHA256SUMS.
 
 The zip's entries have a fixed order, permissions and time, and its user
 texts get the CRLF line endings Windows users expect. README.txt names the
 version as @VERSION@, which becomes the zip's, with a title underline that
-fits. A build from a tree
-with uncommitted changes, as its build information says, gets a zip name
-of its own, so that it never passes for the commit's release.
+fits. A build from a tree with uncommitted changes, as its build
+information says, gets a zip name of its own, so that it never passes for
+the commit's release.
 
 The time is the date committed in cmake/source-date, which every form of
 the sources carries alike (a clone with or without git, an archive, a
@@ -119,10 +119,13 @@ def main(out_dir, dll, try_exe, readme, license_file, build_info_file, zip_name)
     shutil.copyfile(build_info_file, os.path.join(out_dir, BUILD_INFO))
     with open(dll, "rb") as f:
         dll_bytes = f.read()
+    with open(try_exe, "rb") as f:
+        try_bytes = f.read()
     with open(build_info_file, "rb") as f:
         zip_name = zip_name_for(zip_name, f.read())
     with zipfile.ZipFile(os.path.join(out_dir, zip_name), "w") as z:
-        for name, data in (("brantlecove.dll", dll_bytes), ("README.txt", readme_text),
+        for name, data in (("brantlecove.dll", dll_bytes), ("brantlecove-try.exe", try_bytes),
+                           ("README.txt", readme_text),
                            ("LICENSE.txt", crlf(license_file)), (BUILD_INFO, crlf(build_info_file))):
             z.writestr(entry(name, when), data, compresslevel=9)
     names = sorted([os.path.basename(dll), os.path.basename(try_exe), BUILD_INFO, zip_name])

@@ -9,8 +9,9 @@
 
 BrantlecoveEntry LinkedEntry();
 
-// Windows builds only. Loads the DLL (it stays loaded) and looks up its
-// export Brantlecove; null when either fails, with what failed in *error.
+// Windows builds only. Loads the DLL at a UTF-8 path (it stays loaded) and
+// looks up its export Brantlecove; null when either fails, with what failed
+// in *error.
 BrantlecoveEntry DllEntry(const char *dll_path, std::string *error);
 
 #if defined(_WIN32)

@@ -1,10 +1,15 @@
-"""The binary protections a Windows security review checks, each read from the
-DLL (with its link map and the objects it was linked from, for what the
-stripped file no longer names), as one table of protection, rule and what
-the file shows.
+"""The binary protections a Windows security review checks, each read from a
+shipped binary, the DLL or the try tool (with its link map and the objects
+it was linked from, for what the stripped file no longer names), as one
+table of protection, rule and what the file shows. --imports names the
+imports allowed beyond KERNEL32 and msvcrt (the try tool reads its wide
+command line through SHELL32); --guarded names the objects of our own
+code that must carry stack cookie checks, so that a binary whose own code
+was built without them fails even when the library's objects have them.
 
-usage: pe_hardening.py DLL MAP OBJDUMP
+usage: pe_hardening.py BINARY MAP OBJDUMP [--imports DLL,...] [--guarded OBJECT,...]
 """
+import argparse
 import os
 import re
 import subprocess
@@ -175,8 +180,8 @@ def exception_model(sections, symbols):
 class Hardening(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.pe = pefile.PE(DLL)
-        cls.code = instructions(OBJDUMP, DLL)
+        cls.pe = pefile.PE(BINARY)
+        cls.code = instructions(OBJDUMP, BINARY)
         cls.objects, cls.symbols = read_map(MAP)
 
     def flags(self):
@@ -267,6 +272,16 @@ class Hardening(unittest.TestCase):
         return not faults, "guard in %s; %d cookie checks, each a jne to one of %d calls of the failure routine%s" % (
             self.section_name(guard_section), len(compares), len(calls), "".join("; " + f for f in faults))
 
+    def own_code_guarded(self):
+        contents = object_contents(OBJDUMP, self.objects, os.path.dirname(os.path.abspath(MAP)))
+        calls = {}
+        for name in GUARDED:
+            found = [symbols for path, (_, symbols) in contents.items() if re.search(r"[/(]%s\)?$" % re.escape(name), path)]
+            calls[name] = bool(found) and any("___stack_chk_fail" in symbols for symbols in found)
+        unguarded = sorted(n for n, c in calls.items() if not c)
+        return not unguarded, "%d of %d objects call the failure routine%s" % (
+            len(calls) - len(unguarded), len(calls), "; none in " + ", ".join(unguarded) if unguarded else "")
+
     def no_writable_code(self):
         bad = [self.section_name(s) for s in self.pe.sections
                if s.Characteristics & SCN_WRITE and s.Characteristics & SCN_EXECUTE]
@@ -279,7 +294,7 @@ class Hardening(unittest.TestCase):
     def imports(self):
         names = {e.dll.decode().lower() for e in getattr(self.pe, "DIRECTORY_ENTRY_IMPORT", [])}
         delayed = {e.dll.decode().lower() for e in getattr(self.pe, "DIRECTORY_ENTRY_DELAY_IMPORT", [])}
-        return names <= SYSTEM_DLLS and not delayed, "imports %s%s" % (
+        return names <= SYSTEM_DLLS | EXTRA_IMPORTS and not delayed, "imports %s%s" % (
             ", ".join(sorted(names)), "; delayed: " + ", ".join(sorted(delayed)) if delayed else "")
 
     def high_entropy(self):
@@ -306,9 +321,10 @@ class Hardening(unittest.TestCase):
         ("SafeSEH", "every object linked in unwinds with DWARF-2 or not at all", dwarf_unwinding),
         ("Stack cookies", "the guard in writable data; every check jumps to a failure routine that fast-fails",
          stack_cookies),
+        ("Stack cookies", "each object named with --guarded has cookie checks", own_code_guarded),
         ("W^X", "no section both writable and executable", no_writable_code),
         ("No shared section", "no section with IMAGE_SCN_MEM_SHARED", no_shared),
-        ("Imports", "KERNEL32 and msvcrt only, none delayed", imports),
+        ("Imports", "KERNEL32 and msvcrt only (and those named), none delayed", imports),
         ("HIGH_ENTROPY_VA", "PE32: the bit is for 64-bit images, and left clear", high_entropy),
         ("CFG", "GUARD_CF set exactly when the load configuration is guarded", cfg),
     ]
@@ -326,8 +342,16 @@ class Hardening(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
-        sys.exit(__doc__.strip().splitlines()[-1])
-    DLL, MAP, OBJDUMP = sys.argv[1:4]
+    parser = argparse.ArgumentParser(usage=__doc__.strip().splitlines()[-1][len("usage: "):])
+    parser.add_argument("binary")
+    parser.add_argument("map")
+    parser.add_argument("objdump")
+    parser.add_argument("--imports", default="")
+    parser.add_argument("--guarded", default="")
+    args = parser.parse_args()
+    BINARY, MAP, OBJDUMP = args.binary, args.map, args.objdump
+    EXTRA_IMPORTS = {name.lower() for name in args.imports.split(",") if name}
+    GUARDED = [name for name in args.guarded.split(",") if name]
+    print("%s:" % os.path.basename(BINARY), file=sys.stderr)
     del sys.argv[1:]
     unittest.main()

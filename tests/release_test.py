@@ -1,6 +1,7 @@
 """Compares two builds of the release, file by file and byte by byte, and
-checks what each holds: the DLL as released, user texts with CRLF line
-endings, README.txt titled with the version, the build information (in dist/ and in the zip, its version
+checks what each holds: the DLL and the try tool as released, in dist/ and
+in the zip, user texts with CRLF line endings, README.txt titled with the
+version, the build information (in dist/ and in the zip, its version
 CMake's, and a zip name with that version, marked when the tree had
 uncommitted changes), zip entries dated SOURCE_DATE_EPOCH in UTC, whatever
 the time zone, and binaries that carry no link time.
@@ -17,7 +18,9 @@ import zipfile
 
 BINARIES = ["brantlecove-try.exe", "brantlecove.dll"]
 BUILD_INFO = "BUILDINFO.txt"
-ZIP_ENTRIES = ["brantlecove.dll", "README.txt", "LICENSE.txt", BUILD_INFO]
+ZIP_BINARIES = ["brantlecove.dll", "brantlecove-try.exe"]
+ZIP_TEXTS = ["README.txt", "LICENSE.txt", BUILD_INFO]
+ZIP_ENTRIES = ZIP_BINARIES + ZIP_TEXTS
 INFO_KEYS = ["version", "commit", "tree", "debian", "cross compiler", "binutils", "MinGW-w64 runtime", "CMake", "Python",
              "zlib"]
 
@@ -84,8 +87,9 @@ def check_dist(dist, version, epoch, failures):
         if names != ZIP_ENTRIES:
             failures.append("zip entries %s" % names)
             return
-        if z.read("brantlecove.dll") != read(os.path.join(dist, "brantlecove.dll")):
-            failures.append("the zip's DLL is not the released DLL")
+        for binary in ZIP_BINARIES:
+            if z.read(binary) != read(os.path.join(dist, binary)):
+                failures.append("the zip's %s is not dist/'s" % binary)
         if z.read(BUILD_INFO).replace(b"\r\n", b"\n") != info:
             failures.append("the zip's %s is not dist/'s" % BUILD_INFO)
         readme = z.read("README.txt").decode("utf-8").splitlines()
@@ -94,7 +98,7 @@ def check_dist(dist, version, epoch, failures):
                 or any("@VERSION@" in line for line in readme):
             failures.append("README.txt in the zip does not open with %r and its underline: %r"
                             % (title + "...", readme[:2]))
-        for text in ZIP_ENTRIES[1:]:
+        for text in ZIP_TEXTS:
             data = z.read(text)
             if data.count(b"\n") == 0 or data.count(b"\n") != data.count(b"\r\n"):
                 failures.append("%s in the zip does not use CRLF line endings" % text)

@@ -10,12 +10,17 @@ import pty
 import re
 import select
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 
 PREFIX = "brantlecove-try: "
+# The tool's clock runs at this many seconds per MB of field a call starts
+# on when BRANTLECOVE_TRY_PACE says so: every run here sets it, so that no
+# figure, note or progress line depends on the machine's speed or load.
+PACE = "BRANTLECOVE_TRY_PACE"
 
 
 def limit(name):
@@ -33,9 +38,12 @@ SEP_MAX = limit("SepMax")
 TIME = r"([1-9][0-9]{2}|[1-9][0-9]\.[0-9]|[0-9]\.[0-9]{2}) (us|ms|s)"
 
 
-def run(cmd, args, stdin=None):
-    env = dict(os.environ, WINEDEBUG="-all")
-    p = subprocess.run(cmd + args, capture_output=True, env=env, input=stdin)
+def environment(pace="0.001"):
+    return dict(os.environ, WINEDEBUG="-all", **{PACE: pace})
+
+
+def run(cmd, args, stdin=None, pace="0.001"):
+    p = subprocess.run(cmd + args, capture_output=True, env=environment(pace), input=stdin)
     return p.returncode, p.stdout.decode("utf-8", "replace").replace("\r\n", "\n"), \
         p.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
 
@@ -45,6 +53,44 @@ def SimEscape(text):
     quote escaped, printable ASCII as is, any other byte as \\xHH."""
     data = text.encode("utf-8", "surrogateescape") if isinstance(text, str) else text
     return "".join("\\" + chr(b) if b in b'\\"' else chr(b) if 0x20 <= b < 0x7F else "\\x%02X" % b for b in data)
+
+
+def clip(text, limit=60):
+    """A text as Python would write it, cut to about limit characters."""
+    return repr(text) if len(text) <= limit else repr(text[:limit]) + "...(%d in all)" % len(text)
+
+
+def difference(what, got, want):
+    """One short phrase for how got differs from want, a text or a pattern:
+    where they part, and a little of each from there."""
+    if hasattr(want, "fullmatch"):
+        return "%s %s does not match the pattern" % (what, clip(got))
+    at = next((i for i, (g, w) in enumerate(zip(got, want)) if g != w), min(len(got), len(want)))
+    start = max(0, at - 10)
+    return "%s differs from character %d: got %s, want %s" % (what, at, clip(got[start:], 40), clip(want[start:], 40))
+
+
+def shown_args(args):
+    """The arguments as a user would type them, temporary folders left out."""
+    return " ".join(os.path.basename(a) if a.startswith(tempfile.gettempdir()) else a[:30] for a in args)
+
+
+def pe_dll(machine):
+    """A DLL of one section whose entry returns TRUE and that exports
+    nothing, for the i386 (PE32) or x86-64 (PE32+) processor, made from
+    scratch: the 32-bit one shows that the image loads at all."""
+    wide = machine == 0x8664
+    code = b"\xb8\x01\x00\x00\x00\xc3" if wide else b"\xb8\x01\x00\x00\x00\xc2\x0c\x00"  # return TRUE
+    dll, executable, large_address, relocs_stripped = 0x2000, 0x0002, 0x0020, 0x0001
+    coff = struct.pack("<HHIIIHH", machine, 1, 0, 0, 0, 240 if wide else 224,
+                       dll | executable | (large_address if wide else relocs_stripped))
+    head = struct.pack("<HBBIIIII", 0x20B if wide else 0x10B, 14, 0, 0x200, 0, 0, 0x1000, 0x1000)
+    head += struct.pack("<Q", 0x180000000) if wide else struct.pack("<II", 0x1000, 0x10000000)
+    head += struct.pack("<IIHHHHHHIIIIHH", 0x1000, 0x200, 6, 0, 0, 0, 6, 0, 0, 0x2000, 0x200, 0, 2, 0x0100)
+    head += struct.pack("<QQQQII" if wide else "<IIIIII", 0x100000, 0x1000, 0x100000, 0x1000, 0, 16) + bytes(16 * 8)
+    section = struct.pack("<8sIIIIIIHHI", b".text", len(code), 0x1000, 0x200, 0x200, 0, 0, 0, 0, 0x60000020)
+    headers = b"MZ" + bytes(0x3A) + struct.pack("<I", 0x40) + b"PE\0\0" + coff + head + section
+    return headers.ljust(0x200, b"\0") + code.ljust(0x200, b"\0")
 
 
 def watch(cmd, args, want, on_terminal, ignored="$^"):
@@ -64,7 +110,7 @@ def watch(cmd, args, want, on_terminal, ignored="$^"):
             chunk = b""
         return seen + chunk, "read" if chunk else "closed"
 
-    env = dict(os.environ, WINEDEBUG="-all")
+    env = environment()
     # Under Wine, a server that the watched program started would be in its
     # session and stopped with it: have one running first.
     subprocess.run(cmd + ["--help"], capture_output=True, env=env)
@@ -100,13 +146,19 @@ def main():
              "       brantlecove-try [OPTIONS] --text-file PATH SEPARATOR [PIECE]\n")
     failures = []
 
-    def expect(args, rc, out=None, err="", via=cmd, stdin=None):
-        got = run(via, args, stdin)
+    def fail(message, depth=0):
+        """A failure, one short line: the test's line, then what differed."""
+        failures.append("tool_test.py:%d: %s" % (sys._getframe(depth + 1).f_lineno, message))
+
+    def expect(args, rc, out=None, err="", via=cmd, stdin=None, pace="0.001"):
+        got = run(via, args, stdin, pace)
         matches = out.fullmatch(got[1]) if hasattr(out, "fullmatch") else out is None or got[1] == out
         err_matches = err.fullmatch(got[2]) if hasattr(err, "fullmatch") else got[2] == err
-        if got[0] != rc or not matches or not err_matches:
-            failures.append("%r: got exit %d, stdout %r, stderr %r; want exit %d, stdout %r, stderr %r"
-                            % ([a[:40] for a in args], got[0], got[1][:200], got[2], rc, out, err))
+        said = ["exit %d, want %d" % (got[0], rc)] if got[0] != rc else []
+        said += [] if matches else [difference("stdout", got[1], out)]
+        said += [] if err_matches else [difference("stderr", got[2], err)]
+        if said:
+            fail("%s: %s" % (shown_args(args), "; ".join(said)), 1)
 
     def rows(*calls):  # next-piece output: the outcome, then the field after it
         return "".join("%-24s field %s\n" % call for call in calls)
@@ -162,8 +214,18 @@ def main():
         piece = b"y" * (2 ** 20 - 1)
         with open(big, "wb") as f:  # 16 MiB
             f.write((piece + b",") * 16)
-        expect(["--count", "--text-file", big, ","], 0,
-               re.compile(r"16 calls, 16 pieces of 16777200 bytes in all, %s per call\n" % TIME))
+        expect(["--count", "--text-file", big, ","], 0, "16 calls, 16 pieces of 16777200 bytes in all, 8.91 ms per call\n")
+        # The estimate on the clock the test sets: the 16 calls start on
+        # 136 MiB of field in all, 142.606336 MB; the note comes above 2 s.
+        estimate_note = (PREFIX + "note: 16 next-piece calls on 16777216 bytes; each costs about %s per MB of the field "
+                         "it starts on (the mean of calls 2 to 9), so the run will take about %s\n" + PREFIX +
+                         "note: for a few pieces ask for them by number; for every piece split the text into smaller "
+                         "fields first\n")
+        for pace, per_mb, run_time, per_call in [("0.01395", None, None, "124 ms"), ("0.01403", "14.0 ms", "2.00 s", "125 ms"),
+                                                 ("1", "1.00 s", "2.38 min", "8.91 s"), ("0", None, None, "0.00 us")]:
+            expect(["--count", "--text-file", big, ","], 0,
+                   "16 calls, 16 pieces of 16777200 bytes in all, %s per call\n" % per_call,
+                   estimate_note % (per_mb, run_time) if per_mb else "", pace=pace)
         expect(["--count", "--text-file", big, ",", "16"], 0,
                re.compile(r"1 call, 1 piece of 1048575 bytes in all, %s per call\n" % TIME))
         expect(["--pieces", "--text-file", big, ",", "3"], 0, 'piece "%s"\n' % piece.decode())
@@ -191,13 +253,13 @@ def main():
                               "this process's memory|--text-file \"%s\": more bytes than this process can hold in "
                               "memory)\n" % re.escape(half)))
             for args, stdin in [(["--text-file", "/dev/zero", ","], None), (["-", ","], "/dev/zero")]:
-                env = dict(os.environ, WINEDEBUG="-all")
+                env = environment()
                 with open(stdin or os.devnull, "rb") as source:
                     p = subprocess.run(cmd + args, stdin=source, capture_output=True, env=env, timeout=120)
                 err = p.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
                 if p.returncode != 2 or p.stdout or not err.startswith(PREFIX) or err.count("\n") != 1:
-                    failures.append("%r from %s: got exit %d, stdout %r, stderr %r; want exit 2 and one line"
-                                    % (args, stdin, p.returncode, p.stdout[:100], err[:300]))
+                    fail("%s from %s: exit %d, stdout %s, stderr %s; want exit 2 and one line on stderr"
+                         % (shown_args(args), stdin, p.returncode, clip(p.stdout, 30), clip(err)))
         missing = os.path.join(tmp, "missing.txt")
         expect(["--text-file", missing, ","], 2, "",
                PREFIX + '--text-file: cannot read "%s": No such file or directory\n' % SimEscape(missing))
@@ -261,7 +323,7 @@ def main():
             for output in ["--count", "--pieces"]:
                 got = watch(cmd, [output, "--text-file", path, ","], re.compile(note), False)
                 if not re.fullmatch(note, got):
-                    failures.append("long run, %s, stderr a pipe: got %r" % (output, got))
+                    fail("long run, %s, stderr a pipe: the note differs: got %s" % (output, clip(got, 100)))
             progress = re.compile(r"%scall [0-9]+ of %d, [0-9]+%% of the work, about [0-9.]+ (s|min|h) left"
                                   % (PREFIX, calls))
             # Wine's console redraws a terminal's lines, moving the cursor
@@ -271,18 +333,52 @@ def main():
             got = watch(cmd, ["--count", "--text-file", path, ","], words(progress.pattern), True, r"\s")
             got = re.sub(r"\s", "", got)
             if not words(note).match(got) or not words(progress.pattern).search(got):
-                failures.append("long run, stderr a terminal: got %r" % got[-400:])
+                fail("long run, stderr a terminal: no note then progress: got %s" % clip(got, 100))
 
+    # Output that cannot be written: exit 1 and one line that says so, never
+    # a silent 0. Natively a closed pipe ends the tool with SIGPIPE, as it
+    # does any program; under Wine the write fails and is reported.
+    def unwritten(args, into, stdin=None):
+        if into == "closed pipe":
+            p = subprocess.Popen(cmd + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 env=environment("0"))
+            p.stdout.close()
+            err = p.communicate(stdin, timeout=120)[1]
+        else:
+            with open(os.devnull if into == "closed" else into, "wb") as out:
+                p = subprocess.run(cmd + args, stdout=out, stderr=subprocess.PIPE, env=environment(), input=stdin,
+                                   preexec_fn=(lambda: os.close(1)) if into == "closed" else None, timeout=120)
+            err = p.stderr
+        err = err.decode("utf-8", "replace").replace("\r\n", "\n")
+        if p.returncode != 1 or not re.fullmatch(re.escape(PREFIX) + r"cannot write the output: [^\n]*[a-z][^\n]*\n", err):
+            fail("%s, output to %s: exit %d, stderr %s; want exit 1 and \"%scannot write the output: REASON\""
+                 % (shown_args(args), into, p.returncode, clip(err), PREFIX), 1)
+
+    for into in ["/dev/full", "closed"]:
+        for args in [["a,b,c", ","], ["--count", "a,b,c", ","], ["a,b,c", ",", "2"], ["--help"]]:
+            unwritten(args, into)
+    if wine:
+        unwritten(["--pieces", "-", ","], "closed pipe", b"x," * 100000)
+
+    HELP_WORDS = ["\\xHH", "--text-file", "--pieces", "--count", "Exit status", "32767", "--raw", "exclude each other",
+                  "Character set", "one byte a\ncharacter", "more than 2 s"]
     got = run(cmd, ["--help"])
     if got[0] != 0 or not got[1].startswith(usage) or got[2] or \
-            any(s not in got[1] for s in ["\\xHH", "--text-file", "--pieces", "--count", "Exit status", "32767",
-                                          "--raw", "exclude each other", "Character set", "one byte a\ncharacter",
-                                          "more than 2 s"]):
-        failures.append("--help: exit %d, stdout %r, stderr %r" % got)
+            any(s not in got[1] for s in HELP_WORDS):
+        missing = [w for w in HELP_WORDS if w not in got[1]]
+        fail("--help: exit %d, stderr %s, stdout %s%s" % (got[0], clip(got[2]), clip(got[1], 30),
+                                                           ", without " + ", ".join(map(repr, missing)) if missing else ""))
 
     if wine:  # the real DLL by path gives what the linked-in function gives
         expect(["--dll", dll, "a,b,c", ","], 0, next_abc)
         expect(["--dll", dll, "a,b,c", ",", "-1"], 0, 'piece "c"\n')
+        # From a folder whose name no ANSI code page spells whole.
+        with tempfile.TemporaryDirectory() as tmp:
+            folder = os.path.join(tmp, "Z\u00fcrich \u65e5\u672c \u0416")
+            os.mkdir(folder)
+            with open(dll, "rb") as src, open(os.path.join(folder, "brantlecove.dll"), "wb") as dst:
+                dst.write(src.read())
+            expect(["--dll", os.path.join(folder, "brantlecove.dll"), "a,b,c", ","], 0, next_abc)
         # A DLL that does not load: the reason in Windows' words, then the code.
         with tempfile.TemporaryDirectory() as tmp:
             garbage = os.path.join(tmp, "garbage.dll")
@@ -292,6 +388,16 @@ def main():
                 expect(["--dll", path, "a,b", ","], 1, "",
                        re.compile(r"%scannot load %s: (?!no words)[^%%\n]*[A-Za-z][^%%\n]* \(error %d\)\n"
                                   % (PREFIX, re.escape(path), code)))
+            # A DLL for another processor is named as such, not as a bad
+            # format; the same image built for x86 loads.
+            x86, x64 = os.path.join(tmp, "x86.dll"), os.path.join(tmp, "x64.dll")
+            for path, machine in [(x86, 0x14C), (x64, 0x8664)]:
+                with open(path, "wb") as f:
+                    f.write(pe_dll(machine))
+            expect(["--dll", x86, "a,b", ","], 1, "", PREFIX + "%s exports no Brantlecove\n" % x86)
+            expect(["--dll", x64, "a,b", ","], 1, "",
+                   PREFIX + "cannot load %s: a 64-bit DLL (x86-64), and the host, like this tool, is 32-bit: it loads "
+                   "only 32-bit DLLs (error 193)\n" % x64)
 
     for f in failures:
         print("tool: " + f)

@@ -75,9 +75,10 @@ const char kHelp[] =
     "\n"
     "--pieces and --count exclude each other, as do --raw and --count.\n"
     "\n"
-    "Exit status: 0 done; 1 the DLL could not be loaded, or the function broke the\n"
-    "host's protocol; 2 bad usage, a bad argument, or a TEXT that cannot be read or\n"
-    "is more than the simulated host can carry (2147483643 bytes, or less memory).\n"
+    "Exit status: 0 done; 1 the DLL could not be loaded, the function broke the\n"
+    "host's protocol, or the output could not be written; 2 bad usage, a bad\n"
+    "argument, or a TEXT that cannot be read or is more than the simulated host\n"
+    "can carry (2147483643 bytes, or less memory).\n"
     "\n"
     "Windows and Wine refuse to start a program whose command line reaches 32767\n"
     "characters; give a longer TEXT with --text-file or -.\n";
@@ -336,17 +337,62 @@ struct Tally {
   long calls = 0, pieces = 0;
   size_t bytes = 0;
   double seconds = 0;
+  int write_error = 0;  // errno of the first output that could not be written
 };
+
+// The time the tool's figures and notes are read from. With a pace, the
+// time is simulated, so that the tests can choose it: each call takes that
+// many seconds per MB of the field it starts on, and nothing else takes any
+// time. Without one it is the steady clock.
+class Clock {
+ public:
+  explicit Clock(double pace = -1) : pace_(pace) {}
+
+  double Now() const {
+    if (pace_ >= 0) return simulated_;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  }
+
+  // After a call that started on a field of field_bytes.
+  void Called(size_t field_bytes) {
+    if (pace_ >= 0) simulated_ += pace_ * static_cast<double>(field_bytes) / 1e6;
+  }
+
+ private:
+  double pace_, simulated_ = 0;
+};
+
+// The pace a test sets in BRANTLECOVE_TRY_PACE, seconds per MB; -1 when
+// none is set, and false when it is no such number.
+bool PaceFromEnvironment(double *pace) {
+  const char *text = std::getenv("BRANTLECOVE_TRY_PACE");
+  *pace = -1;
+  if (text == nullptr) return true;
+  char *end = nullptr;
+  const double value = std::strtod(text, &end);
+  if (*text == '\0' || *end != '\0' || !(value >= 0 && value < 1e9)) return false;
+  *pace = value;
+  return true;
+}
+
+// Writes bytes to standard output; the first failure's errno is kept.
+void Emit(const std::string &bytes, Tally *tally) {
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() && tally->write_error == 0)
+    tally->write_error = errno != 0 ? errno : EIO;
+}
 
 std::string Shown(const std::string &bytes, bool raw) {
   return raw ? std::string(1, '"').append(bytes).append(1, '"') : SimQuoted(bytes);
 }
 
 // One call; false when the host saw the protocol broken.
-bool Call(SimHost &host, BrantlecoveEntry entry, const Options &o, Tally *tally) {
-  auto start = std::chrono::steady_clock::now();
+bool Call(SimHost &host, BrantlecoveEntry entry, const Options &o, Clock &clock, Tally *tally) {
+  const size_t field_bytes = host.fields[0].value.size();
+  const double start = clock.Now();
   SimHostRun(host, entry);
-  tally->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  clock.Called(field_bytes);
+  tally->seconds += clock.Now() - start;
   ++tally->calls;
   if (host.result == SimResult::Piece) {
     ++tally->pieces;
@@ -362,7 +408,7 @@ bool Call(SimHost &host, BrantlecoveEntry entry, const Options &o, Tally *tally)
       line.append(" field ").append(Shown(host.fields[0].value, o.raw));
     }
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    Emit(line, tally);
   }
   return Report(host);
 }
@@ -397,8 +443,8 @@ class Pace {
   static constexpr double kLongRun = 2.0;  // seconds
   static constexpr long kMeasured = 9;     // calls before the estimate
 
-  Pace(const Plan &plan, bool show_progress)
-      : plan_(plan), show_progress_(show_progress), start_(std::chrono::steady_clock::now()) {}
+  Pace(const Plan &plan, bool show_progress, const Clock &clock)
+      : plan_(plan), show_progress_(show_progress), clock_(clock), start_(clock.Now()) {}
 
   // After each call, which started on a field of field_bytes and took seconds.
   void Called(long calls, size_t field_bytes, double seconds) {
@@ -427,7 +473,7 @@ class Pace {
   }
 
  private:
-  double Elapsed() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+  double Elapsed() const { return clock_.Now() - start_; }
 
   void Estimate(long calls) {
     const double rate = measured_seconds_ / std::max(measured_bytes_, 1.0);
@@ -445,18 +491,35 @@ class Pace {
 
   Plan plan_;
   bool show_progress_, progress_ = false, shown_any_ = false;
-  std::chrono::steady_clock::time_point start_;
+  const Clock &clock_;
+  double start_;
   double done_ = 0, measured_seconds_ = 0, measured_bytes_ = 0, shown_ = 0;
 };
+
+// Whether everything written to standard output reached it; when not,
+// *error holds the errno of the first failure.
+bool Written(int *error) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  if (*error == 0 && (!flushed || std::ferror(stdout))) *error = errno != 0 ? errno : EIO;
+  return *error == 0;
+}
+
+int OutputLost(int error) {
+  std::fprintf(stderr, "brantlecove-try: cannot write the output: %s\n", std::strerror(error));
+  return 1;
+}
 
 int Run(int argc, char **argv) {
   Options o;
   std::string why;
   switch (ParseOptions(Utf8Args(argc, argv), &o, &why)) {
-    case Parsed::Help:
+    case Parsed::Help: {
       std::fputs(kUsage, stdout);
       std::printf(kHelp, static_cast<int>(SepMax));
-      return 0;
+      int error = 0;
+      return Written(&error) ? 0 : OutputLost(error);
+    }
     case Parsed::Usage:
       std::fprintf(stderr, "brantlecove-try: %s\n%s", why.c_str(), kUsage);
       return 2;
@@ -475,6 +538,8 @@ int Run(int argc, char **argv) {
   if (!HostCanHold(text.size()))
     return Refuse("TEXT: " + std::to_string(text.size()) +
                   " bytes, more than the simulated host can hold in this process's memory");
+  double pace = -1;
+  if (!PaceFromEnvironment(&pace)) return Refuse("BRANTLECOVE_TRY_PACE: not a number of seconds per MB");
   NoteSeparator(sep);
 
   BrantlecoveEntry entry = LinkedEntry();
@@ -491,25 +556,32 @@ int Run(int argc, char **argv) {
   text.shrink_to_fit();
   if (o.raw) StdoutAsBytes();
   Tally tally;
+  Clock clock(pace);
   // Each next-piece call must shrink the field; stop if one does not,
   // rather than spin.
   const std::string &field = host.fields[0].value;
   const Plan plan = has_piece ? Plan{} : PlanRun(field, SeenSeparator(sep));
-  Pace pace(plan, IsTerminal(stderr) && (o.output != Output::Rows || !IsTerminal(stdout)));
+  Pace progress(plan, IsTerminal(stderr) && (o.output != Output::Rows || !IsTerminal(stdout)), clock);
   size_t before = field.size();
   double took = tally.seconds;
-  bool kept = Call(host, entry, o, &tally);
-  if (!has_piece) pace.Called(tally.calls, before, tally.seconds - took);
-  while (kept && !has_piece && !field.empty() && field.size() < before) {
+  bool kept = Call(host, entry, o, clock, &tally);
+  if (!has_piece) progress.Called(tally.calls, before, tally.seconds - took);
+  // A run whose output cannot be written stops there: its rows are lost.
+  while (kept && tally.write_error == 0 && !std::ferror(stdout) && !has_piece && !field.empty() &&
+         field.size() < before) {
     before = field.size();
     took = tally.seconds;
-    kept = Call(host, entry, o, &tally);
-    pace.Called(tally.calls, before, tally.seconds - took);
+    kept = Call(host, entry, o, clock, &tally);
+    progress.Called(tally.calls, before, tally.seconds - took);
   }
-  if (o.output == Output::Count)
-    std::printf("%ld call%s, %ld piece%s of %zu bytes in all, %s per call\n", tally.calls,
-                tally.calls == 1 ? "" : "s", tally.pieces, tally.pieces == 1 ? "" : "s", tally.bytes,
-                Duration(tally.seconds / static_cast<double>(tally.calls)).c_str());
+  if (o.output == Output::Count) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%ld call%s, %ld piece%s of %zu bytes in all, %s per call\n", tally.calls,
+                  tally.calls == 1 ? "" : "s", tally.pieces, tally.pieces == 1 ? "" : "s", tally.bytes,
+                  Duration(tally.seconds / static_cast<double>(tally.calls)).c_str());
+    Emit(line, &tally);
+  }
+  if (!Written(&tally.write_error)) return OutputLost(tally.write_error);
   return kept ? 0 : 1;
 }
 
