@@ -2,7 +2,7 @@
 # ./build.sh                  builds the release into dist/ and the native try tool
 # ./build.sh test             builds the release twice and compares it, then runs every test
 # ./build.sh test --from STAGE, --only STAGE: from that stage on, or that stage alone
-# ./build.sh bench            runs the benchmarks (bench/run.sh)
+# ./build.sh bench [--quick]  runs the benchmarks (bench/run.sh)
 # ./build.sh fuzz [seconds]   runs the fuzzer (fuzz/run.sh)
 # ./build.sh help             says what each command does
 set -euo pipefail
@@ -262,7 +262,7 @@ test_range() {
 
 help() {
   cat <<'TEXT'
-usage: ./build.sh [test [--from STAGE | --only STAGE] | bench | fuzz [seconds] | help]
+usage: ./build.sh [test [--from STAGE | --only STAGE] | bench [--quick] | fuzz [seconds] | help]
 
   ./build.sh                  builds the release into dist/: the DLL, its zip, the Windows
                               try tool, BUILDINFO.txt and SHA256SUMS, which it prints (signed
@@ -277,6 +277,7 @@ usage: ./build.sh [test [--from STAGE | --only STAGE] | bench | fuzz [seconds] |
   ./build.sh test --only STAGE  STAGE alone
   ./build.sh bench            runs the benchmarks natively and under Wine, rewrites
                               bench/results/ and says which targets each search table meets
+  ./build.sh bench --quick    the same on fewer separator lengths and sizes, in a few minutes
   ./build.sh fuzz [seconds]   runs the fuzzer for that long, 600 by default
   ./build.sh help             this text; also -h and --help
 
@@ -287,7 +288,7 @@ TEXT
 }
 
 usage() {
-  echo "usage: ./build.sh [test [--from STAGE | --only STAGE] | bench | fuzz [seconds] | help]" >&2
+  echo "usage: ./build.sh [test [--from STAGE | --only STAGE] | bench [--quick] | fuzz [seconds] | help]" >&2
   exit 2
 }
 
@@ -305,7 +306,7 @@ case "${1:-}" in
     # shellcheck disable=SC2086
     run_tests $range
     ;;
-  bench) (($# == 1)) || usage; check_owner; exec "$root/bench/run.sh" ;;
+  bench) (($# == 1)) || [[ $# == 2 && $2 == --quick ]] || usage; check_owner; exec "$root/bench/run.sh" "${@:2}" ;;
   fuzz)
     (($# <= 2)) || usage
     [[ ${2:-600} =~ ^[1-9][0-9]{0,6}$ ]] || usage

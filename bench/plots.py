@@ -59,15 +59,17 @@ def cells(line):
 
 
 def search_wine(results, out):
-    """Rows of 1 MiB texts: read pass in us, then each searcher as a ratio."""
+    """Rows of 1 MiB texts (of 64 KiB after a --quick run): read pass in
+    us, then each searcher as a ratio."""
     data = {}
     with open(os.path.join(results, "search-wine.md")) as f:
-        for line in f:
-            c = cells(line)
-            if len(c) >= 9 and c[2] == "1 MiB":
-                read = float(c[3].split()[0]) * 1e-6
-                ratio = [None if x == "-" else float(x.rstrip("x")) * read for x in (c[4], c[6], c[7], c[8])]
-                data[(c[0], int(c[1]))] = [read] + ratio
+        rows = [c for c in map(cells, f) if len(c) >= 9 and c[2] in ("1 MiB", "64 KiB")]
+    size = "1 MiB" if any(c[2] == "1 MiB" for c in rows) else "64 KiB"
+    for c in rows:
+        if c[2] == size:
+            read = float(c[3].split()[0]) * 1e-6
+            ratio = [None if x == "-" else float(x.rstrip("x")) * read for x in (c[4], c[6], c[7], c[8])]
+            data[(c[0], int(c[1]))] = [read] + ratio
     seps = sorted({s for _, s in data})  # as the table gives them (search_table.cpp's kSepLens)
     table = os.path.join(out, "search-wine.dat")
     with open(table, "w") as f:
@@ -92,7 +94,7 @@ plot '{table}' index {block} using 1:4 with linespoints lw 2 pt 7 title "the DLL
     gnuplot(f"""
 set terminal pngcairo noenhanced size 1200,520 font ',10'
 set output '{png}'
-set multiplot layout 1,3 title "The DLL's search under Wine: the i686 build, compiled as the DLL is, on texts of 1 MiB\\n\
+set multiplot layout 1,3 title "The DLL's search under Wine: the i686 build, compiled as the DLL is, on texts of {size}\\n\
 time of one search, the median of 5 runs (lower is faster)"
 set logscale y 10
 {seconds_ticks(min(every), max(every))}

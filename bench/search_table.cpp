@@ -1,11 +1,13 @@
 // The search table: every text class, separator length and size, timed
-// for our search, its peers on this platform and the read pass, printed as
+// for our search on every path of the registry (the fastest first), its
+// peers on this platform and the read pass, printed as
 // a Markdown table of ratios with a summary against the targets. The same
 // source runs natively and, built as the DLL is, under Wine.
 //
-// usage: search_table [--quick]   (--quick: sizes up to 64 KiB only)
+// usage: search_table [--quick]   (--quick: sizes up to 64 KiB only, shorter rounds)
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,15 @@ std::string SizeName(size_t n) {
   return std::to_string(n) + " B";
 }
 
+// A searcher of the table: ours on a path, or a peer.
+struct Column {
+  std::string name;
+  bool one_byte_only, targeted;
+  void *(*prepare)(const std::string &sep);
+  std::function<long(void *, const std::string &, const std::string &)> search;
+  void (*release)(void *prepared);
+};
+
 struct Row {
   TextClass cls;
   size_t sep_len, size;
@@ -40,8 +51,18 @@ bool Targeted(const Row &r) { return r.size >= (64 << 10) && r.size <= (1 << 20)
 
 int main(int argc, char **argv) {
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-  std::vector<Searcher> peers = {{"ours, portable path", false, true, NoPreparation, OursPortable, NothingToRelease}};
-  for (const Searcher &s : Peers()) peers.push_back(s);
+  // Ours on the fastest path, then each other path of the registry as a
+  // peer, then the platform's peers.
+  const std::vector<OurPath> paths = OurPaths();
+  SepPath fastest = FastestSepPath();
+  std::vector<Column> peers;
+  for (const OurPath &p : paths) {
+    if (p.fastest) continue;
+    peers.push_back({"ours, " + p.name + " path", false, true, NoPreparation,
+                     [path = p.path](void *, const std::string &t, const std::string &s) { return OursFirst(path, t, s); },
+                     NothingToRelease});
+  }
+  for (const Searcher &s : Peers()) peers.push_back({s.name, s.one_byte_only, s.targeted, s.prepare, s.search, s.release});
 
   std::vector<Row> rows;
   size_t total = 0, done = 0;
@@ -56,23 +77,23 @@ int main(int argc, char **argv) {
         long want = static_cast<long>(t.text.find(t.sep));
         if (want == static_cast<long>(std::string::npos)) want = -1;
         Row row{cls, sep_len, size, 0, 0, {}};
-        if (OursBest(nullptr, t.text, t.sep) != want) {
+        if (OursFirst(fastest, t.text, t.sep) != want) {
           std::fprintf(stderr, "wrong result from our search: %s, %zu, %zu\n", TextClassName(cls), sep_len, size);
           return 1;
         }
         // The read pass, ours, then each peer that applies, timed in turns.
         std::vector<TimedOp> ops = {[&] { volatile long v = ReadPass(nullptr, t.text, t.sep); (void)v; },
-                                    [&] { volatile long v = OursBest(nullptr, t.text, t.sep); (void)v; }};
+                                    [&] { volatile long v = OursFirst(fastest, t.text, t.sep); (void)v; }};
         std::vector<void *> prepared;
         std::vector<int> slot;  // which op times each peer, or -1
-        for (const Searcher &p : peers) {
+        for (const Column &p : peers) {
           prepared.push_back(p.prepare(t.sep));
           if (p.one_byte_only && sep_len != 1) {
             slot.push_back(-1);
             continue;
           }
           if (p.search(prepared.back(), t.text, t.sep) != want) {
-            std::fprintf(stderr, "%s gave a wrong result: %s, %zu, %zu\n", p.name, TextClassName(cls), sep_len, size);
+            std::fprintf(stderr, "%s gave a wrong result: %s, %zu, %zu\n", p.name.c_str(), TextClassName(cls), sep_len, size);
             return 1;
           }
           slot.push_back(static_cast<int>(ops.size()));
@@ -81,7 +102,7 @@ int main(int argc, char **argv) {
             (void)v;
           });
         }
-        std::vector<double> seconds = MedianSeconds(ops);
+        std::vector<double> seconds = MedianSeconds(ops, quick ? 0.002 : 0.01);
         row.read_pass = seconds[0];
         row.ours = seconds[1];
         for (size_t i = 0; i < peers.size(); ++i) {
@@ -101,7 +122,7 @@ int main(int argc, char **argv) {
               "marked and left out of the targets. Adversarial classes are marked *.\n\n",
               kRepetitions);
   std::printf("| text | separator | size | read pass | ours | vs best |");
-  for (const Searcher &p : peers) std::printf(" %s |", p.name);
+  for (const Column &p : peers) std::printf(" %s |", p.name.c_str());
   std::printf("\n|---|---|---|---|---|---|");
   for (size_t i = 0; i < peers.size(); ++i) std::printf("---|");
   std::printf("\n");

@@ -34,6 +34,23 @@ void *NoPreparation(const std::string &) { return nullptr; }
 
 void NothingToRelease(void *) {}
 
+std::vector<OurPath> OurPaths() {
+  int count;
+  const SepPathInfo *paths = SepPaths(&count);
+  std::vector<OurPath> out;
+  for (int i = 0; i < count; ++i)
+    if (paths[i].available()) out.push_back({paths[i].name, paths[i].path, paths[i].path == FastestSepPath()});
+  return out;
+}
+
+long OursFirst(SepPath path, const std::string &text, const std::string &sep) { return Ours(text, sep, path); }
+
+int64_t OursCount(SepPath path, const std::string &text, const std::string &sep) {
+  SepFinder finder;
+  PrepareSepOn(&finder, reinterpret_cast<const unsigned char *>(sep.data()), static_cast<int32_t>(sep.size()), path);
+  return CountSeps(finder, reinterpret_cast<const unsigned char *>(text.data()), static_cast<int32_t>(text.size()));
+}
+
 long OursBest(void *, const std::string &text, const std::string &sep) {
   return Ours(text, sep, FastestSepPath());
 }

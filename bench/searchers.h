@@ -4,8 +4,11 @@
 #ifndef BRANTLECOVE_BENCH_SEARCHERS_H
 #define BRANTLECOVE_BENCH_SEARCHERS_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "sepfinder.h"
 
 struct Searcher {
   const char *name;
@@ -30,6 +33,19 @@ void NothingToRelease(void *prepared);
 // The library's search on its best path and on the portable one.
 long OursBest(void *, const std::string &text, const std::string &sep);
 long OursPortable(void *, const std::string &text, const std::string &sep);
+
+// Every path of the library's registry that this processor runs, in the
+// registry's order, the fastest (the one PrepareSep takes) marked.
+struct OurPath {
+  std::string name;
+  SepPath path;
+  bool fastest;
+};
+std::vector<OurPath> OurPaths();
+// The library's search on one path, prepared per call as the library does:
+// the first match's offset or -1, or the count of non-overlapping matches.
+long OursFirst(SepPath path, const std::string &text, const std::string &sep);
+int64_t OursCount(SepPath path, const std::string &text, const std::string &sep);
 
 // Loads and compares every 16-byte block of the text once: no exact
 // search can do less. Returns a value that depends on every block.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "references.h"
 #include "searchers.h"
 
 namespace {
@@ -67,3 +68,19 @@ std::vector<Searcher> Peers() {
       {"hyperscan", false, false, HsPrepare, HsSearch, HsRelease},
   };
 }
+
+namespace {
+
+long MemmemFirst(const std::string &text, const std::string &sep) { return Memmem(nullptr, text, sep); }
+
+int64_t MemmemCount(const std::string &text, const std::string &sep) {
+  int64_t count = 0;
+  const char *p = text.data(), *end = p + text.size();
+  for (const void *m; (m = memmem(p, static_cast<size_t>(end - p), sep.data(), sep.size())) != nullptr; ++count)
+    p = static_cast<const char *>(m) + sep.size();
+  return count;
+}
+
+}  // namespace
+
+std::vector<Reference> PlatformReferences() { return {{"memmem", MemmemFirst, MemmemCount}}; }

@@ -1,5 +1,6 @@
 // Peers on Windows: the C runtime the host's process has (msvcrt) and the
-// C++ library.
+// C++ library. It has no memmem, so the references are the built-in ones.
+#include "references.h"
 #include "searchers.h"
 
 std::vector<Searcher> Peers() {
@@ -8,3 +9,5 @@ std::vector<Searcher> Peers() {
       {"string_view", false, true, NoPreparation, PeerStringView, NothingToRelease},
   };
 }
+
+std::vector<Reference> PlatformReferences() { return {}; }

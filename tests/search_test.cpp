@@ -13,6 +13,7 @@
 #include "brantlecove.h"
 #include "guardpage.h"
 #include "sepfinder.h"
+#include "textfamilies.h"
 
 namespace {
 
@@ -350,14 +351,6 @@ TEST(FindSep, MatchesThePlainScanOnLongAndAdversarialInputs) {
   }
 }
 
-// The adversarial benchmark's worst texts (bench/adversarial.cpp), shorter:
-// long enough that a flood makes the filter rest and re-arm several times
-// over. Each is searched as made, with its match at the end, and with the
-// match moved to a spread of places and to none.
-struct Adversary {
-  std::string name, text, sep;
-};
-
 std::string Tiled(const std::string &tile, size_t size) {
   std::string s;
   while (s.size() < size) s += tile;
@@ -371,82 +364,69 @@ std::string Digits(size_t m) {
   return s;
 }
 
-std::vector<Adversary> Adversaries(size_t m, size_t size) {
-  std::vector<Adversary> out;
-  uint64_t state = 7;
-  auto random = [&](const std::string &alphabet, size_t n) {
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-      state = state * 6364136223846793005ull + 1442695040888963407ull;
-      s += alphabet[static_cast<size_t>((state >> 33) % alphabet.size())];
-    }
-    return s;
-  };
-  const std::string letters = "abcdefghijklmnopqrstuvwxyz";
-  // A burst of near misses, then letters or a rest on which the skip steps
-  // one byte at a time: once 280 times a read pass, the rest of the text
-  // searched at the portable path's speed.
-  std::string burst_sep = Digits(m);
-  if (m >= 4) burst_sep[m - 3] = burst_sep[m - 2] = 'e';
-  std::string miss = burst_sep;
-  miss[m - 1] = '#';
-  for (size_t at : {size_t{0}, size / 3}) {
-    std::string head = random(letters, at) + Tiled(miss, 4096);
-    out.push_back({"burst, then letters", head + random(letters, size - head.size()), burst_sep});
-    out.push_back({"burst, then skip-1", head + std::string(size - head.size(), 'e'), burst_sep});
-  }
-  // Near-miss tiles with the wrong byte at each place.
-  std::string letter(m, 'a');
-  letter[m / 2] = 'b';
-  for (const std::string &sep : {letter, Digits(m)}) {
-    for (size_t w = 0; w < m; ++w) {
-      std::string tile = sep;
-      tile[w] = sep[w] == 'a' ? 'b' : sep[w] == 'b' ? 'a' : '#';
-      out.push_back({"tiles, wrong at " + std::to_string(w), Tiled(tile, size), sep});
-    }
-  }
-  // The filter pair passing every k-th start.
-  for (size_t k : {2u, 3u, 4u, 8u}) out.push_back({"pair every " + std::to_string(k), Tiled(std::string(k - 1, 'a') + "b", size), letter});
-  // Periodic separators on periodic texts.
-  out.push_back({"(ab)* on (aba)*", Tiled("aba", size), Tiled("ab", m)});
-  for (const std::string u : {"a", "ab", "aab", "abcd"}) {
-    std::string sep = Tiled(u, m);
-    sep[m - 1] = u.size() == 1 ? 'b' : u[0] != sep[m - 1] ? u[0] : u[u.find_first_not_of(sep[m - 1])];
-    out.push_back({"(" + u + ")*, last byte off", Tiled(u, size), sep});
-  }
-  // Small alphabets, and bytes the rank table calls equally rare.
-  for (const std::string &alphabet : {std::string("ab"), std::string("acgt"), std::string("0123456789"),
-                                      std::string("\x80\x81"), std::string("\x00\x80\xFF\x01", 4)})
-    out.push_back({"random over " + std::to_string(alphabet.size()) + " bytes", random(alphabet, size), random(alphabet, m)});
-  return out;
+// Non-overlapping occurrences, leftmost first, by the plain scan.
+int64_t PlainCount(const std::string &text, const std::string &sep) {
+  int64_t n = 0;
+  for (size_t at = text.find(sep); at != std::string::npos; at = text.find(sep, at + sep.size())) ++n;
+  return n;
 }
 
-TEST(FindSep, MatchesThePlainScanOnTheAdversarialBenchmarksTexts) {
+// The adversarial families the benchmarks time (testsupport/textfamilies.h),
+// shorter: long enough that a flood makes a filter rest and re-arm several
+// times over. Each text is searched as made, with the match moved to a
+// spread of places, and with none.
+TEST(FindSep, MatchesThePlainScanOnTheAdversarialFamilies) {
+  int families;
+  const TextFamily *family = TextFamilies(&families);
   for (SepPath path : Paths()) {
     long texts = 0;
-    for (size_t m = 1; m <= SepMax; ++m) {
-      for (const Adversary &a : Adversaries(m, 20000)) {
-        const size_t len = a.text.size();
-        std::vector<long> places{-2, -1, 0, static_cast<long>(len - m)};
-        for (long at = 4000; at + static_cast<long>(m) <= static_cast<long>(len); at += 1999) places.push_back(at);
-        for (long at : places) {
-          std::string text = a.text;
-          if (at >= 0) text.replace(static_cast<size_t>(at), m, a.sep);
-          if (at == -2) text.replace(len - m, m, a.sep);  // as the benchmark makes it
-          ASSERT_EQ(Search(text, a.sep, path), PlainScan(text, a.sep))
-              << PathName(path) << ", " << a.name << ", separator of " << m << ", placed at " << at;
-          ++texts;
+    for (int f = 0; f < families; ++f) {
+      for (size_t m = 1; m <= SepMax; ++m) {
+        std::vector<TextCase> cases;
+        family[f].make(m, 20000, cases);
+        for (const TextCase &c : cases) {
+          const size_t len = c.text.size();
+          std::vector<long> places{-2, -1, 0, static_cast<long>(len - m)};
+          for (long at = 4000; at + static_cast<long>(m) <= static_cast<long>(len); at += 1999) places.push_back(at);
+          for (long at : places) {
+            std::string text = c.text;
+            if (at == -1) text.replace(len - m, m, Tiled("\xFE", m));  // no match
+            if (at >= 0) text.replace(static_cast<size_t>(at), m, c.sep);
+            const size_t want = text.find(c.sep);  // the plain scan's answer, quicker in a sanitizer build
+            ASSERT_EQ(Search(text, c.sep, path), want == std::string::npos ? -1 : static_cast<long>(want))
+                << PathName(path) << ", " << family[f].name << ", " << c.variant << ", separator of " << m
+                << ", placed at " << at;
+            ++texts;
+          }
         }
       }
     }
-    std::printf("%s path: %ld adversarial texts of 20000 bytes\n", PathName(path), texts);
+    std::printf("%s path: %ld texts of 20000 bytes from the adversarial families\n", PathName(path), texts);
   }
 }
 
-// Near-miss tiles that keep a filter busy but paying, so that the first
-// filter rests and is tried again at places the search works out for
-// itself: the match at every start of the first few thousand finds where
-// a rest ends or begins, whichever it is.
+// CountSeps walks every family's text, the dense ones above all, to the
+// plain scan's count of non-overlapping matches.
+TEST(CountSeps, CountsAsThePlainScanOnTheAdversarialFamilies) {
+  int families;
+  const TextFamily *family = TextFamilies(&families);
+  for (SepPath path : Paths()) {
+    for (int f = 0; f < families; ++f) {
+      for (size_t m = 1; m <= SepMax; ++m) {
+        std::vector<TextCase> cases;
+        family[f].make(m, 20000, cases);
+        for (const TextCase &c : cases) {
+          std::vector<unsigned char> t(c.text.begin(), c.text.end()), s(c.sep.begin(), c.sep.end());
+          SepFinder finder;
+          PrepareSepOn(&finder, s.data(), static_cast<int32_t>(s.size()), path);
+          ASSERT_EQ(CountSeps(finder, t.data(), static_cast<int32_t>(t.size())), PlainCount(c.text, c.sep))
+              << PathName(path) << ", " << family[f].name << ", " << c.variant << ", separator of " << m;
+        }
+      }
+    }
+  }
+}
+
 TEST(FindSep, FindsTheMatchWhereverTheFilterRestsOrIsTriedAgain) {
   for (SepPath path : Paths()) {
     for (size_t m : {4u, 8u, 16u, 23u}) {
