@@ -1,7 +1,8 @@
 // Fuzz target: decodes its input into a whole call (field bytes, arguments,
 // message, a failing allocation, resize or lock, the host's way of handing
-// the field over, and the shape of its block), runs it through the simulated host, and holds the
-// outcome to the reference model and the handle accounting.
+// the field over, a fetch of it that fails, and the shape of its block),
+// runs it through the simulated host, and holds the outcome to the
+// reference model and the handle accounting.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
@@ -92,7 +93,12 @@ Scenario Decode(FuzzedDataProvider &in) {
   uint16_t high = in.ConsumeIntegral<uint16_t>();
   s.msg = in.ConsumeIntegralInRange(0, 7) != 0 ? (static_cast<HostSlot>(high) << 16) + 1 : static_cast<HostSlot>(high);
   int count = in.ConsumeIntegralInRange(0, 4);
-  s.host.fetch = in.ConsumeBool() ? SimFetch::ResizeGiven : SimFetch::ReplaceHandle;
+  // One byte, as the bool it once was, so that the corpus keeps its
+  // meaning: its low bit picks the way of handing over, and 1 in 16 of the
+  // others has the fetch run short of memory.
+  const uint8_t fetch = in.ConsumeIntegral<uint8_t>();
+  s.host.fetch = (fetch & 1) != 0 ? SimFetch::ResizeGiven : SimFetch::ReplaceHandle;
+  field.fetch_fails = (fetch >> 1) % 16 == 15;
   s.fault_op = in.ConsumeIntegralInRange(-1, static_cast<int>(LibOpCount) - 1);
   s.fault_k = in.ConsumeIntegralInRange(1, 3);
   const HostSlot highs[] = {0, 0x10000, 0x7FFF0000, 0xFFFF};
@@ -123,6 +129,7 @@ const char *ResultName(SimResult r) {
   std::fprintf(stderr, "divergence: %s\n  msg %lld, %zu args, fault op %d call %d, %s\n", what,
                static_cast<long long>(s.msg), s.host.args.size(), s.fault_op, s.fault_k,
                s.host.fetch == SimFetch::ResizeGiven ? "host resizes" : "host replaces");
+  if (s.host.fields[0].fetch_fails) std::fprintf(stderr, "  the host's fetch fails\n");
   std::fprintf(stderr, "  field \"%s\"\n", SimEscape(s.host.fields[0].value.substr(0, 200)).c_str());
   if (s.host.args.size() > 1) std::fprintf(stderr, "  separator \"%s\"\n", SimEscape(s.host.args[1].text).c_str());
   if (s.host.args.size() > 2) std::fprintf(stderr, "  piece %.17g\n", SimArgNumber(s.host.args[2]));

@@ -68,10 +68,13 @@ Expected Model(const Scenario &s) {
   if (field.reported_len.value_or(static_cast<int32_t>(value.size())) == 0) return empty;
   if (Fails(s, LibOpNew, 1) || Fails(s, LibOpLock, 1)) return empty;
   // The text is what the fetched block's length word covers, and it must
-  // lie inside the block.
-  const int32_t block = field.block_size.value_or(static_cast<int32_t>(value.size()) + 4);
-  const int32_t len = field.len_word.value_or(static_cast<int32_t>(value.size()));
+  // lie inside the block. A fetch that fails leaves the library's 4-byte
+  // block as it was, an empty text.
+  const int32_t block = field.fetch_fails ? 4 : field.block_size.value_or(static_cast<int32_t>(value.size()) + 4);
+  const int32_t len = field.fetch_fails ? 0 : field.len_word.value_or(static_cast<int32_t>(value.size()));
   if (block < 4 || len < 0 || len > block - 4) return empty;
+  // The host said the field was not empty: an empty text is a failed fetch.
+  if (len == 0) return empty;
   std::string held = value.substr(0, static_cast<size_t>(block - 4));
   held.resize(static_cast<size_t>(block - 4), field.slack_fill);
   const std::string text = held.substr(0, static_cast<size_t>(len));
@@ -88,7 +91,7 @@ Expected Model(const Scenario &s) {
 
   int64_t p = static_cast<int64_t>(pieces.size());
   int64_t k = n > 0 ? n : n + p + 1;
-  // An empty last piece (the text ends in a separator, or is empty) gives
+  // An empty last piece (the text ends in a separator) gives
   // the empty result, not a piece of length 0.
   if (k <= 0 || k > p || (k == p && pieces.back().empty())) return empty;
   if (second_block_fails) return empty;

@@ -155,22 +155,21 @@ void FetchHandle(SimField *field, XPHandle *var) {
     return;
   }
   int32_t size = field->block_size.value_or(static_cast<int32_t>(field->value.size()) + XPTextHeader);
-  if (active->fetch == SimFetch::ReplaceWithFixed) {
-    XPHandle fresh = HostAllocFixedBlock(size);
-    HostFreeBlock(*var);
-    *var = fresh;
+  XPHandle filled = nullptr;
+  if (field->fetch_fails) {
+    // as if the memory manager refused
   } else if (active->fetch == SimFetch::ResizeGiven) {
-    XPHandle resized = HostReallocBlock(*var, size);
-    if (resized == nullptr) {
-      Fault("host could not resize the handle to fill");
-      return;
-    }
-    *var = resized;
+    filled = HostReallocBlock(*var, size);
   } else {
-    XPHandle fresh = HostAllocBlock(size);
-    HostFreeBlock(*var);  // the library's block is now the host's to free
-    *var = fresh;
+    filled = active->fetch == SimFetch::ReplaceWithFixed ? HostAllocFixedBlock(size) : HostAllocBlock(size);
+    if (filled != nullptr) HostFreeBlock(*var);  // the library's block is now the host's to free
   }
+  // Refused memory, the host leaves the handle to fill as it was given.
+  if (filled == nullptr) {
+    active->fetch_failed = true;
+    return;
+  }
+  *var = filled;
   // The block is the host's to fill up to the size the manager reports.
   size = HostBlockSize(*var);
   int32_t len = field->len_word.value_or(static_cast<int32_t>(field->value.size()));
@@ -324,6 +323,7 @@ void SimHostRun(SimHost &host, BrantlecoveEntry entry, HostSlot msg) {
   host.field_block = -1;
   host.fetch_block = -1;
   host.fetch_slack = 0;
+  host.fetch_failed = false;
   host.given_handle = host.fetched_handle = host.result_handle = host.field_handle = nullptr;
   host.log.clear();
   host.faults.clear();

@@ -46,6 +46,10 @@ struct SimField {
   // the value as fits (below 4 bytes, not even the length word).
   std::optional<int32_t> block_size = std::nullopt;
   char slack_fill = ',';
+  // The fetch runs short of memory, as when GlobalReAlloc refuses to grow
+  // the handle to fill: the host then leaves that handle as it was given,
+  // an empty handle text, whatever the field holds.
+  bool fetch_fails = false;
 };
 
 // How a TypeHandle fetch hands the field's value over: by resizing the
@@ -77,6 +81,7 @@ struct SimHost {
   int32_t field_block = -1;      // size of the last block written into a field
   int32_t fetch_block = -1;      // size of the block the last fetch handed over
   int32_t fetch_slack = 0;       // bytes after the text in that block
+  bool fetch_failed = false;     // the last fetch got no memory and left the handle as given
   // The handles: given to be filled, handed over by the fetch, of the piece
   // result, and last written into a field; null for none.
   XPHandle given_handle = nullptr, fetched_handle = nullptr, result_handle = nullptr, field_handle = nullptr;

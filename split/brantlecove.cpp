@@ -94,7 +94,7 @@ bool TakeArgs(Args *args, HostCallback cb) {
 }
 
 // Fetches the field's value into a handle of ours and locks it; false, with
-// the handle disposed of, when that fails.
+// the handle disposed of, when that fails. The text is never empty.
 bool FetchField(FieldRef ref, FieldText *field, HostCallback cb) {
   field->handle = NewXPHandle(XPTextHeader);
   if (field->handle == nullptr) return false;
@@ -107,10 +107,12 @@ bool FetchField(FieldRef ref, FieldText *field, HostCallback cb) {
   }
   // Only what the block holds is the field's: a length word that is
   // negative or runs past the block would have us read, copy and move the
-  // host's other memory.
+  // host's other memory. And the host said the field is not empty, so an
+  // empty text means the fetch failed (a host short of memory leaves our
+  // handle as it was): going on would empty the field.
   int32_t size = SizeXPHandle(field->handle);
   field->len = size < XPTextHeader ? -1 : GetXPTextLen(block);
-  if (field->len < 0 || field->len > size - XPTextHeader) {
+  if (field->len <= 0 || field->len > size - XPTextHeader) {
     UnlockXPHandle(field->handle);
     DisposeXPHandle(field->handle);
     return false;
@@ -170,10 +172,6 @@ void SetPieceN(const FieldText &field, const Args &args, HostCallback cb) {
       return;
     }
     pos = m + args.sep.len;
-  }
-  if (pos == end) {  // only when the fetched text is empty
-    SetEmptyResult(cb);
-    return;
   }
   const unsigned char *m = FindSep(args.sep, pos, static_cast<int32_t>(end - pos));
   int32_t piece_len = static_cast<int32_t>((m != nullptr ? m : end) - pos);

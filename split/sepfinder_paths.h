@@ -24,6 +24,9 @@ int32_t SkipToCandidate(const SepFinder &finder, const unsigned char *text, int3
 // Provided by the build's SIMD file: whether this processor runs the SSE2
 // path, and that path. len >= finder.len.
 bool CpuHasSse2();
+// Its decision on 32-bit x86, from what CPUID reports: the highest basic
+// leaf (0 without CPUID) and leaf 1's EDX. Defined with CpuHasSse2 on x86.
+bool Sse2InCpuid(uint32_t max_leaf, uint32_t leaf1_edx);
 const unsigned char *FindSepSse2(const SepFinder &finder, const unsigned char *text, int32_t len);
 
 #endif

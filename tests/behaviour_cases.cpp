@@ -37,6 +37,13 @@ SimHost CountBits(uint64_t bits) {
 }
 SimHost Count(double n) { return CountBits(SimNumber(n).number_bits); }
 
+// The call, on a host whose fetch runs short of memory and leaves the
+// library's handle empty.
+SimHost FetchFails(SimHost host) {
+  host.fields[0].fetch_fails = true;
+  return host;
+}
+
 // Digits, then letters, n of them: "0123456789abc..." (cycling after z).
 std::string Counting(size_t n) {
   const std::string symbols = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -120,6 +127,14 @@ std::vector<BehaviourCase> Rows() {
       {"piece 1 of two large pieces", Piece(a9000 + "," + b9000, ",", 1), a9000, a9000 + "," + b9000, true, worked},
       {"piece 2 of a long field, 9-byte separator", Piece(LongText(sep9), sep9, 2), y37, LongText(sep9), true,
        worked},
+
+      // A failed fetch: the host said the field is not empty, then left the
+      // library's handle empty. Taken as a piece of length 0, next-piece
+      // mode once emptied the field, losing it.
+      {"next piece, the fetch fails", FetchFails(Next(abc, ",")), none, abc, true, worked},
+      {"next piece of ',abc', the fetch fails", FetchFails(Next(",abc", ",")), none, ",abc", true, worked},
+      {"piece 1, the fetch fails", FetchFails(Abc(1)), none, abc, true, worked},
+      {"piece -1, the fetch fails", FetchFails(Abc(-1)), none, abc, true, worked},
 
       // Piece numbers: truncated toward zero, taken whole.
       {"piece 1.9", Abc(1.9), "a", abc, true, kWholeNumbers},

@@ -4,6 +4,11 @@ nothing: under Wine 8, once any thread of a process has ended, a process
 that an unhandled exception kills exits with status 0. A program that dies
 or hangs is named with the test it was in.
 
+Each test has its own time limit, SECONDS (as have the program's start and
+end): a test that hangs is stopped at it, and one that hangs or kills the
+program is left out of a second run of the tests, so that the others still
+give their verdicts. A program that passes runs once.
+
 usage: gtest_verdict.py [--wine WINE] [--timeout SECONDS] PROGRAM [ARGS...]
 """
 import json
@@ -15,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 RUN = re.compile(r"^\[ RUN      \] (\S+)")
 DONE = re.compile(r"^\[ +(OK|FAILED|SKIPPED) +\] (\S+)")
@@ -36,12 +42,13 @@ def listed_tests(cmd):
     return p.returncode, names
 
 
-def run_streaming(cmd, timeout):
-    """Runs cmd, echoing its output line by line; returns its status (None
-    when it was stopped at the time limit), the test it was in at the end
-    or None, and how many tests it finished."""
+def run_streaming(cmd, limit):
+    """Runs cmd, echoing its output line by line, and stops it when one
+    test, or its start or end outside any test, takes more than limit
+    seconds; returns its status (None when it was stopped), the test it
+    was in at the end or None, and how many tests it finished."""
     p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
-    state = {"in": None, "done": 0}
+    state = {"in": None, "done": 0, "since": time.monotonic()}
 
     def read():
         for raw in p.stdout:
@@ -50,21 +57,54 @@ def run_streaming(cmd, timeout):
             m = RUN.match(line)
             if m:
                 state["in"] = m.group(1)
+                state["since"] = time.monotonic()
             m = DONE.match(line)
             if m and m.group(2) == state["in"]:
                 state["in"] = None
                 state["done"] += 1
+                state["since"] = time.monotonic()
 
     reader = threading.Thread(target=read)
     reader.start()
-    try:
-        status = p.wait(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        os.killpg(p.pid, signal.SIGKILL)
-        p.wait()
-        status = None
+    status = None
+    while status is None:
+        try:
+            status = p.wait(timeout=0.5)
+        except subprocess.TimeoutExpired:
+            if time.monotonic() - state["since"] > limit:
+                os.killpg(p.pid, signal.SIGKILL)
+                p.wait()
+                break
     reader.join(timeout=10)
     return status, state["in"], state["done"]
+
+
+def run_once(cmd, tests, left_out, limit, problems):
+    """One run of the program's tests but those left out (tests: the
+    others), which adds what went wrong to problems; the report's tests,
+    or None when it wrote none, and the test the program hung or died in,
+    if any."""
+    # The report goes beside the program's working folder, by a relative
+    # path, which Windows programs under Wine read as well.
+    folder = tempfile.mkdtemp(prefix="gtest-report.", dir=".")
+    report = os.path.join(folder, "report.json")
+    try:
+        args = ["--gtest_output=json:" + report] + (["--gtest_filter=-" + ":".join(left_out)] if left_out else [])
+        status, inside, done = run_streaming(cmd + args, limit)
+        if status is None:
+            problems.append("stopped after %d s inside %s" % (limit, inside or "no test"))
+        elif inside is not None:
+            problems.append("the program ended (status %d) inside %s" % (status, inside))
+        elif status != 0:
+            problems.append("the program exited with status %d" % status)
+        if inside is not None:
+            return None, inside
+        if not os.path.exists(report):
+            problems.append("the program wrote no report; %d of its %d tests finished" % (done, len(tests)))
+            return None, None
+        return reported_tests(report), None
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def reported_tests(path):
@@ -87,60 +127,56 @@ def reported_tests(path):
     return tests
 
 
-def verdict(wine, timeout, program_args):
+def verdict(wine, limit, program_args):
+    """What went wrong, how many tests the program lists, and how many of
+    them passed."""
     cmd = ([wine] if wine else []) + program_args
     problems = []
     status, listed = listed_tests(cmd)
     if status != 0 or not listed:
-        return ["--gtest_list_tests gave status %s and %d tests" % (status, len(listed))], 0
-    # The report goes beside the program's working folder, by a relative
-    # path, which Windows programs under Wine read as well.
-    folder = tempfile.mkdtemp(prefix="gtest-report.", dir=".")
-    report = os.path.join(folder, "report.json")
-    try:
-        status, inside, done = run_streaming(cmd + ["--gtest_output=json:" + report], timeout)
-        if status is None:
-            problems.append("stopped after %d s inside %s" % (timeout, inside or "no test"))
-        elif inside is not None:
-            problems.append("the program ended (status %d) inside %s" % (status, inside))
-        elif status != 0:
-            problems.append("the program exited with status %d" % status)
-        if not os.path.exists(report):
-            problems.append("the program wrote no report; %d of its %d tests finished" % (done, len(listed)))
-            return problems, len(listed)
-        tests = reported_tests(report)
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
-    for name in listed:
-        if name not in tests:
-            problems.append("%s: not in the report" % name)
-        elif tests[name] is not None:
-            problems.append("%s: %s" % (name, tests[name]))
+        return ["--gtest_list_tests gave status %s and %d tests" % (status, len(listed))], 0, 0
+    # Each run leaves out the tests an earlier one hung or died in; each
+    # such test ends one run, so there are at most as many runs as tests.
+    left_out = []
+    while True:
+        tests = [name for name in listed if name not in left_out]
+        reported, inside = run_once(cmd, tests, left_out, limit, problems) if tests else ({}, None)
+        if inside is None or inside in left_out:
+            break
+        left_out.append(inside)
+        print("gtest verdict: running the tests again without %s" % inside, flush=True)
+    if reported is None:
+        return problems, len(listed), 0
     for name in tests:
-        if name not in listed:
+        if name not in reported:
+            problems.append("%s: not in the report" % name)
+        elif reported[name] is not None:
+            problems.append("%s: %s" % (name, reported[name]))
+    for name in reported:
+        if name not in tests:
             problems.append("%s: in the report but not listed" % name)
-    return problems, len(listed)
+    return problems, len(listed), sum(1 for name in tests if name in reported and reported[name] is None)
 
 
 def main():
     args = sys.argv[1:]
-    wine, timeout = None, 600
+    wine, limit = None, 600
     while args and args[0] in ("--wine", "--timeout"):
         if len(args) < 2:
             sys.exit(__doc__.strip().splitlines()[-1])
         if args[0] == "--wine":
             wine = args[1]
         else:
-            timeout = int(args[1])
+            limit = int(args[1])
         args = args[2:]
     if not args:
         sys.exit(__doc__.strip().splitlines()[-1])
-    problems, count = verdict(wine, timeout, args)
+    problems, count, passed = verdict(wine, limit, args)
     name = os.path.basename(args[0])
     for problem in problems:
         print("gtest verdict: %s: %s" % (name, problem))
     if problems:
-        print("gtest verdict: %s: FAILED" % name)
+        print("gtest verdict: %s: FAILED; %d of its %d tests passed" % (name, passed, count))
         sys.exit(1)
     print("gtest verdict: %s: all %d tests ran and passed" % (name, count))
 

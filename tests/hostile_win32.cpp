@@ -1,7 +1,8 @@
 // A hostile but legal host, against the DLL's export with the real loader
 // and global memory manager: calls on many threads at once, the DLL loaded
 // and unloaded again and again, calls while the address space is truly
-// exhausted, calls made from inside another call's callback, and calls on
+// exhausted (the library's memory calls refused, or the host's own fetch),
+// calls made from inside another call's callback, and calls on
 // a thread with a 16 KiB stack. Every outcome is held to the reference
 // model; each test prints its figures.
 #include <windows.h>
@@ -250,6 +251,38 @@ TEST(Hostile, CallsWhileTheAddressSpaceIsExhausted) {
   ResetLibraryFaults();
   EXPECT_GT(refused[0], 0) << "no next-piece call was truly refused memory";
   EXPECT_GT(refused[1], 0) << "no piece-N call was truly refused memory";
+  EXPECT_EQ(LiveBlocks(), blocks_before) << "blocks left alive";
+}
+
+// The host's own fetch is refused: GlobalReAlloc cannot grow the library's
+// 4-byte handle to the field's size, and the host leaves it empty. The
+// field once came back empty, its value lost.
+TEST(Hostile, AFetchRefusedMemoryLeavesTheFieldAsItWas) {
+  const std::string big(24 << 20, 'x');
+  const SimHost cases[] = {
+      SimHostFor(big + ",tail", ","), SimHostFor("a," + big, ","), SimHostFor(big, ","),
+      SimHostFor(big + ",b", ",", 1), SimHostFor("a," + big, ",", -1),
+  };
+  LibraryEntry();
+  long blocks_before = LiveBlocks();
+  for (const SimHost &c : cases) {
+    for (SimFetch fetch : kBothFetches) {
+      SCOPED_TRACE(FetchName(fetch) + (SimHostMode(c) == SimMode::NextPiece ? ", next piece" : ", piece N"));
+      SimHost host = c;
+      host.fetch = fetch;
+      ResetLibraryFaults();
+      SimHostRun(host, ExhaustedEntry);  // the host's calls too run with the address space taken
+      EXPECT_TRUE(host.fetch_failed) << "the host's fetch was not refused";
+      EXPECT_EQ(Refusal().op, -1) << "a call of the library's own was refused";
+      SimHost failed = c;
+      failed.fields[0].fetch_fails = true;
+      const Expected want = Want(failed);
+      EXPECT_EQ(want.result, SimResult::Empty);
+      EXPECT_EQ(Mismatch(host, want), "");
+      EXPECT_EQ(host.fields[0].value.size(), c.fields[0].value.size()) << "the field lost its value";
+    }
+  }
+  ResetLibraryFaults();
   EXPECT_EQ(LiveBlocks(), blocks_before) << "blocks left alive";
 }
 

@@ -130,23 +130,33 @@ TEST(Split, OnlyAReportedLengthOf0StopsTheCall) {
   }
 }
 
+// A text of length 0 after a length that was not 0 is a failed fetch, in
+// both modes: the empty result, and the field is not written. It once gave
+// a piece of length 0 and emptied the field in next-piece mode.
 TEST(Split, FieldReportedNonEmptyButFetchedEmpty) {
+  struct Fetched {
+    std::string what;
+    SimField field;
+  };
+  const Fetched cases[] = {
+      {"an empty field whose length is reported as 5", {"f", "", 5}},
+      {"'a,b,c' handed over as a text of length 0", {"f", "a,b,c", std::nullopt, 0}},
+      {"'a,b,c' handed over as a text of length 0 in a 4-byte block", {"f", "a,b,c", std::nullopt, 0, 4}},
+  };
   for (SimFetch fetch : kBothFetches) {
-    SCOPED_TRACE(FetchName(fetch));
-    SimHost next = SimHostFor("", ",");
-    next.fields[0].reported_len = 5;
-    next.fetch = fetch;
-    RunChecked(next);
-    EXPECT_EQ(Show(OutcomeOf(next)), Show(""));
-    EXPECT_EQ(next.fields[0].value, "");
-    EXPECT_EQ(next.log.back(), "SetFldVal 1 CString");
-
-    for (double n : {1.0, 2.0, -1.0}) {
-      SimHost piece = SimHostFor("", ",", n);
-      piece.fields[0].reported_len = 5;
-      piece.fetch = fetch;
-      RunChecked(piece);
-      EXPECT_EQ(Show(OutcomeOf(piece)), Show(kEmptyResult)) << n;
+    for (const Fetched &c : cases) {
+      for (double n : {0.0, 1.0, 2.0, -1.0}) {  // 0: next-piece mode
+        SCOPED_TRACE(FetchName(fetch) + ", " + c.what + ", piece " + std::to_string(n));
+        SimHost host = n == 0 ? SimHostFor("", ",") : SimHostFor("", ",", n);
+        host.fields[0] = c.field;
+        host.fetch = fetch;
+        RunChecked(host);
+        EXPECT_TRUE(Logged(host, kFetchLine));
+        EXPECT_EQ(Show(OutcomeOf(host)), Show(kEmptyResult));
+        EXPECT_EQ(host.fields[0].value, c.field.value);
+        EXPECT_FALSE(Logged(host, "SetFldVal 1 Handle") || Logged(host, "SetFldVal 1 CString")) << "field written";
+        EXPECT_EQ(host.log.back(), "SetFldVal 202 CString");
+      }
     }
   }
 }
