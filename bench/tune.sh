@@ -8,9 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 variants=("as built:" "long separators from 3:-DSEP_TUNE_LONG_SEP=3" "long separators from 5:-DSEP_TUNE_LONG_SEP=5"
-  "refilter from a candidate per 16 starts:-DSEP_TUNE_REFILTER_EVERY=16"
-  "refilter from a candidate per 64 starts:-DSEP_TUNE_REFILTER_EVERY=64"
-  "a filter candidate costs 1 attempt:-DSEP_TUNE_FILTER_COST=100" "a filter candidate costs 4 attempts:-DSEP_TUNE_FILTER_COST=400"
+  "sparse from a miss per 16 starts:-DSEP_TUNE_SPARSE_EVERY=16"
+  "sparse from a miss per 64 starts:-DSEP_TUNE_SPARSE_EVERY=64"
+  "rest from a miss per 2 starts:-DSEP_TUNE_MIN_SKIP=2" "rest from a miss per 8 starts:-DSEP_TUNE_MIN_SKIP=8"
+  "4 plain misses:-DSEP_TUNE_PLAIN_MISSES=4" "16 plain misses:-DSEP_TUNE_PLAIN_MISSES=16"
   "busy every 256 starts:-DSEP_TUNE_BUSY_EVERY=256" "busy every 1024 starts:-DSEP_TUNE_BUSY_EVERY=1024")
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$root/build/wine"
 mkdir -p build/tune

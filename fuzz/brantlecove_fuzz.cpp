@@ -141,8 +141,9 @@ const char *ResultName(SimResult r) {
   std::abort();
 }
 
-// Both search paths on the field's bytes and the separator as given, whole
-// and from every start of the first few, against the plain scan.
+// Every search path on the field's bytes and the separator as given, whole
+// and from every start of the first few, and its count of them, against
+// the plain scan.
 void CheckSearchPaths(const std::string &text, const std::string &sep) {
   if (sep.empty() || sep.size() > 64) return;
   std::vector<unsigned char> t(text.begin(), text.end()), s(sep.begin(), sep.end());
@@ -160,6 +161,14 @@ void CheckSearchPaths(const std::string &text, const std::string &sep) {
                      path->name, from, SimEscape(text).c_str(), SimEscape(sep).c_str());
         std::abort();
       }
+    }
+    // The walk that counts, against counting with the plain scan.
+    int64_t want_count = 0;
+    for (size_t at = text.find(sep); at != std::string::npos; at = text.find(sep, at + sep.size())) ++want_count;
+    if (CountSeps(finder, t.data(), static_cast<int32_t>(t.size())) != want_count) {
+      std::fprintf(stderr, "divergence: the %s count\n  text \"%s\"\n  separator \"%s\"\n", path->name,
+                   SimEscape(text).c_str(), SimEscape(sep).c_str());
+      std::abort();
     }
   }
 }

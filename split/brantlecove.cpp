@@ -163,15 +163,13 @@ void SetPieceN(const FieldText &field, const Args &args, HostCallback cb) {
     return;
   }
 
-  const unsigned char *pos = field.bytes;
+  // Piece n follows the first n - 1 separators, skipped in one walk.
+  const unsigned char *pos;
   const unsigned char *end = field.bytes + field.len;
-  for (int64_t skip = n - 1; skip > 0; --skip) {
-    const unsigned char *m = FindSep(args.sep, pos, static_cast<int32_t>(end - pos));
-    if (m == nullptr || m + args.sep.len == end) {
-      SetEmptyResult(cb);
-      return;
-    }
-    pos = m + args.sep.len;
+  if (SkipSeps(args.sep, field.bytes, field.len, n - 1, &pos) < n - 1 || pos == end) {
+    // Fewer separators, or the last of them ending the text.
+    SetEmptyResult(cb);
+    return;
   }
   const unsigned char *m = FindSep(args.sep, pos, static_cast<int32_t>(end - pos));
   int32_t piece_len = static_cast<int32_t>((m != nullptr ? m : end) - pos);

@@ -1,34 +1,43 @@
 // SepFinder: the separator search. A separator is prepared once per call,
-// then searched for from any position.
+// then searched for from any position, for its first occurrence or for
+// many in one walk.
 //
 // Every path finds the leftmost occurrence, byte for byte, never reads a
-// byte outside the text or the separator, and compares at most the
-// separator's length per candidate start.
+// byte outside the text or the separator, and takes its way through a
+// text by that text alone: no clock, no count of time.
 #ifndef BRANTLECOVE_SEPFINDER_H
 #define BRANTLECOVE_SEPFINDER_H
 
 #include <cstdint>
 
-// Portable: memchr for one byte, a machine word of starts at a time for
-// two and three, a skip on a hash of each window's last two bytes from
-// LongSep on. Sse2: sixteen starts at a time, filtered on the
-// separator's two rarest bytes; when the filter passes too many candidates,
-// on the rarest byte and an end of the separator. From two bytes on, both
-// verify each candidate with Two-Way, and rest a filter that stops paying
-// for a stretch of the text, then try it again.
+// Portable: a machine word of starts at a time for one to three bytes, a
+// skip on a hash of each window's last two bytes from LongSep on. Sse2:
+// sixteen starts at a time, filtered on two of the separator's bytes, the
+// rarest by the rank table, then, after a burst of false candidates, the
+// pair that the text just seen passes least. From two bytes on, both
+// verify with Two-Way and rest a filter that stops paying
+// (sepfinder_gauge.h), Two-Way running alone meanwhile.
 enum class SepPath : unsigned char { Portable, Sse2 };
 
 struct SepFinder;
-typedef const unsigned char *(*SepFindFn)(const SepFinder &finder, const unsigned char *text, int32_t len);
+// A path's walk: up to `most` (>= 1) non-overlapping occurrences among the
+// len (>= the separator's length) bytes at text, leftmost first; returns
+// how many, and leaves the start of the last in *last.
+typedef int64_t (*SepWalkFn)(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
+                             const unsigned char **last);
 
 // The one list of search paths (kSepPaths in sepfinder.cpp), slowest first,
 // each row at its SepPath's index: its name, whether this processor runs
-// it, and its search. A new path is a file, a row there and its CMake line.
+// it, and its walk. A new path is a SepPath value, a row there, its file
+// (its walk and its processor check, declared in sepfinder_paths.h) and
+// that file's line in CMakeLists.txt; a file built only for some
+// processors also gets a stub for the others, as sepfinder_nosimd.cpp is
+// the SSE2 file's.
 struct SepPathInfo {
   SepPath path;
   const char *name;
   bool (*available)();
-  SepFindFn find;
+  SepWalkFn walk;
 };
 // Every path, and how many there are.
 const SepPathInfo *SepPaths(int *count);
@@ -40,22 +49,16 @@ const SepPathInfo &SepPathOf(SepPath path);
 #ifndef SEP_TUNE_LONG_SEP
 #define SEP_TUNE_LONG_SEP 4
 #endif
-// The skip table's size: one entry per hash of a window's last two bytes.
-enum { LongSep = SEP_TUNE_LONG_SEP, SepHashSize = 256 };
+enum { LongSep = SEP_TUNE_LONG_SEP };
 
+// What preparing a separator makes: nothing a text may not need. Two-Way's
+// factorisation and the skip table are made by the search itself, only
+// when a text calls for them.
 struct SepFinder {
   const unsigned char *bytes;
   int32_t len;
   SepPath path;
-  int32_t rare_first, rare_second;  // offsets of the filter bytes: the rarest, then the next rarest
-  // Two-Way's critical factorisation: the right part begins at critical;
-  // period is the shift once it has matched, the separator's period when
-  // periodic (then what matched of it is remembered).
-  int32_t critical, period;
-  bool periodic;
-  unsigned char stride;       // the skip for a pair the separator lacks
-  unsigned char final_shift;  // the skip from a candidate of the skip table
-  unsigned char shift[SepHashSize];  // 0 marks a candidate
+  int32_t rare_first, rare_second;  // offsets of the filter's first pair: the rarest byte, then the next
 };
 
 // The fastest path this processor has. len >= 1.
@@ -70,5 +73,9 @@ SepPath FastestSepPath();
 const unsigned char *FindSep(const SepFinder &finder, const unsigned char *text, int32_t len);
 // How many non-overlapping occurrences the len bytes at text hold, leftmost first.
 int64_t CountSeps(const SepFinder &finder, const unsigned char *text, int32_t len);
+// Skips up to n non-overlapping occurrences, leftmost first, in one walk:
+// how many it skipped, with *after just past the last of them (text when none).
+int64_t SkipSeps(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t n,
+                 const unsigned char **after);
 
 #endif

@@ -3,6 +3,7 @@
 
 bool CpuHasSse2() { return false; }
 
-const unsigned char *FindSepSse2(const SepFinder &finder, const unsigned char *text, int32_t len) {
-  return FindSepPortable(finder, text, len);
+int64_t WalkSse2(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
+                 const unsigned char **last) {
+  return WalkPortable(finder, text, len, most, last);
 }

@@ -1,4 +1,6 @@
-// Between the search's portable part and its processor-specific part.
+// Between the search's parts: what the paths share, each defined in a
+// file compiled without SIMD, so that the SSE2 file's copy of nothing can
+// be the one the linker keeps.
 #ifndef BRANTLECOVE_SEPFINDER_PATHS_H
 #define BRANTLECOVE_SEPFINDER_PATHS_H
 
@@ -14,19 +16,46 @@
 #define SEP_CHECK(cond) ((void)sizeof(cond))  // unevaluated: no code, and no unused names
 #endif
 
-// The portable search.
-const unsigned char *FindSepPortable(const SepFinder &finder, const unsigned char *text, int32_t len);
-// The portable skip from start `from` on: the first start up to last whose
-// window ends in the separator's last pair, or -1. finder.len >= LongSep,
-// and last is at most the text's last start.
-int32_t SkipToCandidate(const SepFinder &finder, const unsigned char *text, int32_t last, int32_t from);
-
-// Provided by the build's SIMD file: whether this processor runs the SSE2
-// path, and that path. len >= finder.len.
+// The paths' walks (SepWalkFn) and the SSE2 file's processor check.
+int64_t WalkPortable(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
+                     const unsigned char **last);
+int64_t WalkSse2(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
+                 const unsigned char **last);
 bool CpuHasSse2();
 // Its decision on 32-bit x86, from what CPUID reports: the highest basic
 // leaf (0 without CPUID) and leaf 1's EDX. Defined with CpuHasSse2 on x86.
 bool Sse2InCpuid(uint32_t max_leaf, uint32_t leaf1_edx);
-const unsigned char *FindSepSse2(const SepFinder &finder, const unsigned char *text, int32_t len);
+
+// The filter pair by the rank table, into rare_first and rare_second
+// (sepfinder_pair.cpp).
+void ChooseFilterPair(SepFinder *finder);
+// A pair for a text that floods the one in use (*first, *second): one that
+// the count bytes at seen pass at most half as often, into *first and
+// *second; false, leaving them, when there is none.
+bool ChoosePairFromText(const SepFinder &finder, const unsigned char *seen, int32_t count, int32_t *first,
+                        int32_t *second);
+
+// The skip on a hash of each window's last two bytes (sepfinder_skip.cpp),
+// for separators of LongSep bytes and more.
+enum { SepHashSize = 256 };
+struct SkipTable {
+  unsigned char stride;       // the skip for a pair the separator lacks
+  unsigned char final_shift;  // a shift that is safe from any start the skip gives
+  unsigned char shift[SepHashSize];  // 0 marks a candidate
+};
+void MakeSkipTable(const unsigned char *sep, int32_t len, SkipTable *table);
+// The first start from `from` up to last whose window ends in a pair that
+// hashes as the separator's last pair; or, when there is none, a start past
+// last before which there is none. last is at most the text's last start.
+int32_t SkipToCandidate(const SkipTable &table, int32_t m, const unsigned char *text, int32_t last, int32_t from);
+
+// Two-Way's critical factorisation (sepfinder_twoway.cpp): the right part
+// begins at critical; period is the shift once it has matched, the
+// separator's period when periodic (then what matched of it is remembered).
+struct TwoWayPlan {
+  int32_t critical, period;
+  bool periodic;
+};
+TwoWayPlan PlanTwoWay(const unsigned char *sep, int32_t len);
 
 #endif

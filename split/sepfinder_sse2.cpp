@@ -4,18 +4,16 @@
 // overlapping what was already searched.
 //
 // On 32-bit x86 this file is compiled for SSE2 and runs only once
-// CpuHasSse2() (sepfinder_cpuid.cpp, compiled without it) has said so. It
-// includes no header with inline functions of its own for that reason: an
-// SSE2 copy of one could be the copy the linker keeps.
+// CpuHasSse2() (sepfinder_cpuid.cpp, compiled without it) has said so.
+// What it includes of ours has internal linkage for that reason: an SSE2
+// copy of an inline function could be the copy the linker keeps.
 #include <emmintrin.h>
 #if defined(_MSC_VER)
 #include <intrin.h>
-#else
-#include <x86intrin.h>
 #endif
 
 #include "sepfinder_paths.h"
-#include "sepfinder_twoway.h"
+#include "sepfinder_walk.h"
 
 namespace {
 
@@ -107,73 +105,81 @@ inline unsigned Candidates(const unsigned char *at, int32_t first, int32_t secon
       _mm_and_si128(_mm_cmpeq_epi8(Load(at + first, t), a), _mm_cmpeq_epi8(Load(at + second, t), b))));
 }
 
-// A text that floods the filter agrees with the separator on both filter
-// bytes at most starts. The filter then moves to the rarest byte and an
-// end of the separator that the pair left out; false when both ends are
-// in the pair already.
-bool OtherEnd(int32_t m, int32_t first, int32_t second, int32_t *end) {
-  *end = first != m - 1 && second != m - 1 ? m - 1 : 0;
-  return *end != first && *end != second;
-}
-
 int32_t ScanPair(const unsigned char *text, Text t, int32_t last, const unsigned char *sep, int32_t first, int32_t second,
                  int32_t s, int32_t *kept_base, unsigned *kept_mask);
 
-// Two-Way's filter on the SSE2 path: sixteen starts at a time, keeping the
-// last block's candidates, so that a flood costs one pair of loads per
-// sixteen starts. Vectors are made afresh in each scan rather than kept
-// here, on a stack the host may align to only four bytes.
+// Bytes of the text before a flooded candidate that a new pair is chosen
+// by: enough to tell a pair that passes half as often, few enough that
+// trying pairs costs a short search little (bench/tuning.md).
+enum { kSeen = 64 };
+
+// The pair filter: sixteen starts at a time, keeping the last block's
+// candidates, so that a flood costs one pair of loads per sixteen starts
+// and a dense walk one bit scan per match. Vectors are made afresh in each
+// scan rather than kept here, on a stack the host may align to only four bytes.
 class PairFilter {
  public:
   PairFilter(const SepFinder &finder, const unsigned char *text, int32_t len)
-      : sep_(finder.bytes), text_(text), t_{text, text + len}, last_(len - finder.len), m_(finder.len),
-        first_(finder.rare_first), second_(finder.rare_second), primary_(finder.rare_second) {
-    SEP_CHECK(m_ >= 2 && m_ <= len && first_ >= 0 && first_ < m_ && second_ >= 0 && second_ < m_ &&
-              first_ != second_);
+      : finder_(finder), text_(text), t_{text, text + len}, last_(len - finder.len), first_(finder.rare_first),
+        second_(finder.rare_second) {
+    SEP_CHECK(finder.len >= 2 && finder.len <= len && first_ >= 0 && first_ < finder.len && second_ >= 0 &&
+              second_ < finder.len && first_ != second_);
+    if (finder.len < kWidth)
+      for (int32_t i = 0; i < kWidth; ++i) sep16_[i] = i < finder.len ? finder.bytes[i] : 0;
   }
 
-  // Fast enough to look past limit.
+  // The first candidate from `from` on, or past the last start: fast
+  // enough to look past limit.
   int32_t Next(int32_t from, int32_t /*limit*/) {
-    SEP_CHECK(from >= base_);  // Two-Way only moves on
-    if (from <= kept_last_) {
+    if (from <= kept_last_ && from >= base_) {
       const unsigned left = mask_ & (~0u << (from - base_));
       if (left != 0) return base_ + static_cast<int32_t>(LowestBit(left));
       from = kept_last_ + 1;
     }
-    return Scan(from);
+    int32_t base = -1;
+    const int32_t at = ScanPair(text_, t_, last_, finder_.bytes, first_, second_, from, &base, &mask_);
+    if (base >= 0) base_ = base, kept_last_ = base + (kWidth - 1);
+    return at >= 0 ? at : last_ + 1;
   }
 
-  // The pair, then the rarest byte and the end the pair left out.
-  bool Refilter() {
-    int32_t end;
-    if (second_ != primary_ || !OtherEnd(m_, first_, primary_, &end)) return false;
-    second_ = end;
+  static int32_t Floor() { return 1; }
+
+  // Whether the separator lies at start j: sixteen bytes at a time, where
+  // sixteen from j lie inside the text (and inside the separator, or its
+  // copy here), else one by one.
+  bool Same(int32_t j, const Verifier &verify) const {
+    const unsigned char *p = text_ + j, *x = finder_.bytes;
+    const int32_t m = finder_.len;
+    if (m >= kWidth) {
+      for (int32_t i = 0; i + kWidth <= m; i += kWidth)
+        if (Equal(Load(p + i, t_), _mm_loadu_si128(reinterpret_cast<const __m128i *>(x + i))) != 0xFFFF) return false;
+      return Equal(Load(p + m - kWidth, t_), _mm_loadu_si128(reinterpret_cast<const __m128i *>(x + m - kWidth))) ==
+             0xFFFF;
+    }
+    if (t_.end - p < kWidth) return verify.Same(j);
+    const unsigned want = (1u << m) - 1;
+    return (Equal(Load(p, t_), _mm_loadu_si128(reinterpret_cast<const __m128i *>(sep16_))) & want) == want;
+  }
+
+  // A pair that the text up to the window at `at` passes at most half as
+  // often as the pair in use; false when there is none.
+  bool Repick(int32_t at) {
+    const int32_t end = at + finder_.len, from = end > kSeen ? end - kSeen : 0;
+    int32_t first = first_, second = second_;
+    if (!ChoosePairFromText(finder_, text_ + from, end - from, &first, &second)) return false;
+    first_ = first, second_ = second;
     kept_last_ = -1;
     return true;
   }
 
-  static int32_t Floor() { return 1; }
-  // Every processor with SSE2 counts ticks.
-  static uint64_t Clock() { return __rdtsc(); }
-
-  void Rearm() {
-    second_ = primary_;
-    kept_last_ = -1;
-  }
-
  private:
-  int32_t Scan(int32_t s) {
-    int32_t base = -1;
-    const int32_t at = ScanPair(text_, t_, last_, sep_, first_, second_, s, &base, &mask_);
-    if (base >= 0) base_ = base, kept_last_ = base + (kWidth - 1);
-    return at;
-  }
-
-  const unsigned char *sep_, *text_;
+  const SepFinder &finder_;
+  const unsigned char *text_;
   Text t_;
-  int32_t last_, m_, first_, second_, primary_;
+  int32_t last_, first_, second_;
   int32_t base_ = 0, kept_last_ = -1;  // the kept block, none while kept_last_ < base_
   unsigned mask_ = 0;
+  unsigned char sep16_[kWidth];  // the separator's first bytes, for a separator shorter than a vector
 };
 
 // The filter's scan from start s, on its own arguments, which keep the
@@ -243,10 +249,25 @@ int32_t ScanPair(const unsigned char *const text, const Text t, const int32_t la
   return keep(base, Candidates(text + base, first, second, a, b, t) & (~0u << (s - base)));
 }
 
+int64_t WalkBytes(const unsigned char *text, int32_t len, unsigned char byte, int64_t most,
+                  const unsigned char **last) {
+  const unsigned char *const end = text + len;
+  int64_t found = 0;
+  for (const unsigned char *at = text; found < most && at < end; ++found) {
+    const unsigned char *match = FindByte(at, static_cast<int32_t>(end - at), byte);
+    if (match == nullptr) break;
+    *last = match;
+    at = match + 1;
+  }
+  return found;
+}
+
 }  // namespace
 
-const unsigned char *FindSepSse2(const SepFinder &finder, const unsigned char *text, int32_t len) {
-  if (finder.len == 1) return FindByte(text, len, finder.bytes[0]);
-  PairFilter filter(finder, text, len);
-  return TwoWaySearch(finder, text, len, filter);
+int64_t WalkSse2(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
+                 const unsigned char **last) {
+  SEP_CHECK(len >= finder.len);
+  if (finder.len == 1) return WalkBytes(text, len, finder.bytes[0], most, last);
+  PairFilter pair(finder, text, len);
+  return Walk(finder, text, len, most, last, pair);
 }

@@ -1,9 +1,9 @@
-// The search on a 16 KiB stack with an inaccessible page below it. A text
-// that floods both of the SSE2 path's filter passes makes the second hand
-// its rest on; if it could hand it to a third pass, and that to a fourth,
-// the search would recurse once per few dozen bytes: 1,638 deep on 64 KiB
-// of "bb,b," (found by hand; the release build turns that recursion into a
-// loop, the tests' build does not).
+// The search on a 16 KiB stack with an inaccessible page below it, on
+// every path. A text that floods a filter makes it rest and hand over; a
+// search that handed a rest on to a further pass, and that to another,
+// once recursed per few dozen bytes: 1,638 deep on 64 KiB of "bb,b,"
+// (found by hand; the release build turns that recursion into a loop, the
+// tests' build does not).
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -18,6 +18,7 @@ namespace {
 
 struct Search {
   std::string text, sep;
+  SepPath path;
   long found = -2;
 };
 
@@ -25,7 +26,7 @@ void *RunSearch(void *arg) {
   Search *s = static_cast<Search *>(arg);
   SepFinder finder;
   PrepareSepOn(&finder, reinterpret_cast<const unsigned char *>(s->sep.data()), static_cast<int32_t>(s->sep.size()),
-               SepPath::Sse2);
+               s->path);
   const unsigned char *text = reinterpret_cast<const unsigned char *>(s->text.data());
   const unsigned char *m = FindSep(finder, text, static_cast<int32_t>(s->text.size()));
   s->found = m == nullptr ? -1 : static_cast<long>(m - text);
@@ -49,7 +50,6 @@ void OnFencedStack(Search *s, size_t stack) {
 }
 
 TEST(FindSep, TheSecondFilterPassStartsNoThird) {
-  if (!SepPathAvailable(SepPath::Sse2)) GTEST_SKIP() << "no SSE2 path here";
   std::string flood;
   while (flood.size() < (64 << 10)) flood += "bb,b,";
   flood.resize(64 << 10);
@@ -57,10 +57,15 @@ TEST(FindSep, TheSecondFilterPassStartsNoThird) {
     std::string text;
     long found;
   } cases[] = {{flood, -1}, {flood + "bbbbbb,", 64 << 10}, {flood + "bbbbbb", -1}};
-  for (const auto &c : cases) {
-    Search s{c.text, "bbbbbb,"};
-    OnFencedStack(&s, 16 << 10);
-    EXPECT_EQ(s.found, c.found) << c.text.size() << " bytes";
+  int count;
+  const SepPathInfo *paths = SepPaths(&count);
+  for (const SepPathInfo *path = paths; path < paths + count; ++path) {
+    if (!path->available()) continue;
+    for (const auto &c : cases) {
+      Search s{c.text, "bbbbbb,", path->path};
+      OnFencedStack(&s, 16 << 10);
+      EXPECT_EQ(s.found, c.found) << path->name << ", " << c.text.size() << " bytes";
+    }
   }
 }
 

@@ -48,11 +48,13 @@ void PrintTo(SepPath path, std::ostream *os) { *os << PathName(path); }
 
 namespace {
 
-// The SSE2 path filtering on the bytes at the chosen offsets instead of the
-// two rarest, so that a test can flood the filter whatever the byte ranks.
-void PrepareSepFiltered(SepFinder *finder, const unsigned char *sep, int32_t len, int32_t first, int32_t second) {
+// A path whose pair filter (where it has one) starts on the bytes at the
+// chosen offsets instead of the two rarest, so that a test can flood the
+// filter whatever the byte ranks. Paths without a pair filter ignore them.
+void PrepareSepFiltered(SepFinder *finder, const unsigned char *sep, int32_t len, int32_t first, int32_t second,
+                        SepPath path) {
   ASSERT_TRUE(first >= 0 && first < len && second >= 0 && second < len && first != second);
-  PrepareSepOn(finder, sep, len, SepPath::Sse2);
+  PrepareSepOn(finder, sep, len, path);
   finder->rare_first = first;
   finder->rare_second = second;
 }
@@ -219,8 +221,8 @@ TEST_P(FindSepOnPath, EveryLengthMatchPositionAndAlignment) {
       const std::string &sep = kind.sep;
       const auto *sep_bytes = reinterpret_cast<const unsigned char *>(sep.data());
       SepFinder finder;
-      if (kind.flood && path == SepPath::Sse2)
-        PrepareSepFiltered(&finder, sep_bytes, static_cast<int32_t>(m), 0, static_cast<int32_t>(m) - 1);
+      if (kind.flood)
+        PrepareSepFiltered(&finder, sep_bytes, static_cast<int32_t>(m), 0, static_cast<int32_t>(m) - 1, path);
       else
         PrepareSepOn(&finder, sep_bytes, static_cast<int32_t>(m), path);
       for (size_t wrong : kind.flood ? std::vector<size_t>{} : WrongBytes(m)) {
@@ -254,6 +256,13 @@ std::string Repeated(const std::string &unit, size_t at_least) {
   return text;
 }
 
+std::string DenseSeps() {
+  const std::string sep = "12345678901234567890123";
+  std::string text = sep + sep + sep;
+  for (size_t piece = 1; piece <= 30; ++piece) text += std::string(piece, '1') + sep;
+  return text;
+}
+
 const std::vector<SearchCase> &SearchCases() {
   static const std::vector<SearchCase> cases = {
       {"overlapping matches: the leftmost wins", "aaaaa", "aa"},
@@ -265,8 +274,56 @@ const std::vector<SearchCase> &SearchCases() {
       {"near misses of a 23-digit separator, its last byte wrong",
        Repeated("1234567890123456789012X", 2300) + "12345678901234567890123", "12345678901234567890123"},
       {"a periodic separator on a periodic text", Repeated("ab", 2048) + "ababababababababa", "abababababababa"},
+      {"back-to-back matches: each walk resumes just past the last", "\r\n\r\n\r\nx\r\n\r", "\r\n"},
+      {"a 23-byte separator back to back, then pieces of 1 to 30 bytes", DenseSeps(), "12345678901234567890123"},
+      {"a burst of near misses that no new pair avoids, then a text the skip steps through one byte at a time",
+       Repeated("0123e#6", 1024) + std::string(3000, 'e') + "0123ee6", "0123ee6"},
+      {"the rank table's pair every third start, the separator's last byte absent: a new pair from the text",
+       Repeated("qxa", 3000) + "qxqxe", "qxe"},
   };
   return cases;
+}
+
+// The walk from every start: how many separators it counts, and where it
+// ends when it skips 1, 2, all but one and all of them, against the plain
+// scan. next[f] is the leftmost match from f on; count[f] the matches
+// walked from f; end[f] where that walk ends.
+void CheckWalks(const SearchCase &c, SepPath path) {
+  const std::vector<unsigned char> t(c.text.begin(), c.text.end()), s(c.sep.begin(), c.sep.end());
+  const long n = static_cast<long>(t.size()), m = static_cast<long>(s.size());
+  std::vector<long> next(static_cast<size_t>(n) + 1, -1), count(static_cast<size_t>(n) + 1, 0), end(static_cast<size_t>(n) + 1);
+  auto at = [](std::vector<long> &v, long i) -> long & { return v[static_cast<size_t>(i)]; };
+  at(end, n) = n;
+  for (long f = n - 1; f >= 0; --f) {
+    at(next, f) = f + m <= n && std::memcmp(t.data() + f, s.data(), static_cast<size_t>(m)) == 0 ? f : at(next, f + 1);
+    at(end, f) = f;
+    if (at(next, f) >= 0) {
+      const long after = at(next, f) + m;
+      at(count, f) = 1 + at(count, after);
+      at(end, f) = at(count, after) == 0 ? after : at(end, after);
+    }
+  }
+  SepFinder finder;
+  PrepareSepOn(&finder, s.data(), static_cast<int32_t>(m), path);
+  for (long f = 0; f <= n; ++f) {
+    const unsigned char *from = t.data() + f;
+    const int32_t len = static_cast<int32_t>(n - f);
+    ASSERT_EQ(CountSeps(finder, from, len), at(count, f)) << c.why << ", " << PathName(path) << " path, from " << f;
+    const long all = at(count, f);
+    const long first_end = all >= 1 ? at(next, f) + m : f;
+    const long second_end = all >= 2 ? at(next, first_end) + m : first_end;
+    struct Skip {
+      long n, skipped, end;
+    };
+    const Skip skips[] = {{0, 0, f}, {1, all < 1 ? all : 1, first_end}, {2, all < 2 ? all : 2, second_end},
+                          {all, all, at(end, f)}, {all + 1, all, at(end, f)}};
+    for (const Skip &k : skips) {
+      const unsigned char *after = nullptr;
+      const int64_t skipped = SkipSeps(finder, from, len, k.n, &after);
+      ASSERT_EQ(skipped, k.skipped) << c.why << ", " << PathName(path) << " path, from " << f << ", skipping " << k.n;
+      ASSERT_EQ(after - t.data(), k.end) << c.why << ", " << PathName(path) << " path, from " << f << ", skipping " << k.n;
+    }
+  }
 }
 
 TEST(FindSep, EveryTableCaseOnEveryPathFromEveryStart) {
@@ -277,6 +334,11 @@ TEST(FindSep, EveryTableCaseOnEveryPathFromEveryStart) {
         ASSERT_EQ(Search(rest, c.sep, path), PlainScan(rest, c.sep))
             << c.why << ", " << PathName(path) << " path, from " << from;
       }
+}
+
+TEST(SkipSeps, EveryTableCaseOnEveryPathFromEveryStart) {
+  for (const SearchCase &c : SearchCases())
+    for (SepPath path : Paths()) CheckWalks(c, path);
 }
 
 // The library's own choice: the fastest path this processor runs, which is
@@ -447,28 +509,50 @@ TEST(FindSep, FindsTheMatchWhereverTheFilterRestsOrIsTriedAgain) {
   }
 }
 
-// Near misses on the very bytes the SSE2 filter looks at, chosen here:
-// every start passes it, so the search must filter again or rest the
-// filter, and still find the match at the end. The SSE2 path alone has
-// filter bytes to choose; the portable path meets the same texts above.
+// A burst of near misses that no other pair avoids, so that the filter
+// rests, then a text the portable skip steps through one byte at a time:
+// the match at every start finds where each rest ends. (When the SSE2
+// path rested its filter on the skip, a skip that claimed one start too
+// many at a rest's end missed the match at 413 of the 5-byte text.)
+TEST(FindSep, FindsTheMatchWhereARestEnds) {
+  for (SepPath path : Paths()) {
+    for (size_t m : {4u, 5u, 7u}) {
+      std::string sep = Digits(m);
+      sep[m - 3] = sep[m - 2] = 'e';
+      std::string miss = sep;
+      miss[m - 2] = '#';
+      const std::string burst = Tiled(miss, 1024 / m * m), filler = burst + std::string(9000, 'e');
+      for (size_t at = 0; at + m <= filler.size(); ++at) {
+        std::string text = filler;
+        text.replace(at, m, sep);
+        ASSERT_EQ(Search(text, sep, path), static_cast<long>(at))
+            << PathName(path) << ", separator of " << m << ", match at " << at;
+      }
+    }
+  }
+}
+
+// Near misses on the very bytes a pair filter looks at, chosen here:
+// every start passes it, so the search must pick another pair or rest the
+// filter, and still find the match at the end.
 TEST(FindSep, FilterFloodHandsOverAndStillFindsTheMatch) {
-  if (!SepPathAvailable(SepPath::Sse2)) GTEST_SKIP() << "no SSE2 path on this processor";
   struct Flood {
     size_t m;
     int32_t first, second;  // the filter bytes
     size_t wrong;           // the near misses' wrong byte
   };
-  // Filters on both ends hand over at once; a pair inside the separator
-  // first filters again on the rarest byte and an end, which floods too.
+  // Filters on both ends, and pairs inside the separator, whose near
+  // misses a pair picked from the text avoids.
   const Flood floods[] = {{3, 0, 2, 1}, {5, 0, 4, 1}, {9, 0, 8, 1}, {SepMax, 0, SepMax - 1, 1},
                           {5, 1, 2, 3}, {9, 6, 7, 3}, {SepMax, 10, 11, 5}};
+  for (SepPath path : Paths()) {
   for (const Flood &f : floods) {
     const size_t m = f.m;
     std::string sep;
     for (size_t i = 0; i < m; ++i) sep += static_cast<char>('A' + i);
     SepFinder finder;
     PrepareSepFiltered(&finder, reinterpret_cast<const unsigned char *>(sep.data()), static_cast<int32_t>(m), f.first,
-                       f.second);
+                       f.second, path);
     // The separator repeated with one byte wrong, so that the filter bytes
     // line up every m starts.
     std::string miss = sep;
@@ -479,31 +563,32 @@ TEST(FindSep, FilterFloodHandsOverAndStillFindsTheMatch) {
       std::string t = text + tail;
       std::vector<unsigned char> bytes(t.begin(), t.end());
       const unsigned char *found = FindSep(finder, bytes.data(), static_cast<int32_t>(bytes.size()));
-      EXPECT_EQ(found == nullptr ? -1 : found - bytes.data(), PlainScan(t, sep)) << m;
+      EXPECT_EQ(found == nullptr ? -1 : found - bytes.data(), PlainScan(t, sep)) << PathName(path) << ", " << m;
     }
+  }
   }
 }
 
-// The filter floods exactly at the last start, so the skip search is
+// The filter floods exactly at the last start, so what takes over is
 // handed fewer bytes than the separator; it must not read them. The text
 // ends on a page's last byte, which also aligns the first filter byte's
-// loads. Only the SSE2 path has such a hand-over.
+// loads.
 TEST(FindSep, FilterFloodAtTheLastStartReadsNothingMore) {
-  if (!SepPathAvailable(SepPath::Sse2)) GTEST_SKIP() << "no SSE2 path on this processor";
   GuardedPage g = MapGuardedPage();
+  for (SepPath path : Paths())
   for (size_t m : {3u, 4u, 9u}) {
     std::string sep(m, 'e');
     sep.front() = sep.back() = '#';
     SepFinder finder;
     PrepareSepFiltered(&finder, reinterpret_cast<const unsigned char *>(sep.data()), static_cast<int32_t>(m), 0,
-                       static_cast<int32_t>(m) - 1);
+                       static_cast<int32_t>(m) - 1, path);
     // Starts 0..15 all pass the filter and fail; then one more, the last start.
     std::string text = std::string(15 + m, '#') + std::string(16, 'x');
     text[31] = text[30 + m] = '#';
     unsigned char *at = g.page + g.size - text.size();
     std::memcpy(at, text.data(), text.size());
     const unsigned char *found = FindSep(finder, at, static_cast<int32_t>(text.size()));
-    EXPECT_EQ(found == nullptr ? -1 : found - at, PlainScan(text, sep)) << m;
+    EXPECT_EQ(found == nullptr ? -1 : found - at, PlainScan(text, sep)) << PathName(path) << ", " << m;
   }
   UnmapGuardedPage(g);
 }

@@ -1,0 +1,94 @@
+// FilterGauge: what a search's filter has seen, and when it rests. The
+// search tells it of each candidate that did not match; it judges each
+// window of Window such misses by the starts they spanned, against fixed
+// bounds and nothing else (no clock, no other stretch of the text), so the
+// same text takes the same path on every machine and under every load.
+//
+// Internal linkage: the SSE2 file includes it too.
+#ifndef BRANTLECOVE_SEPFINDER_GAUGE_H
+#define BRANTLECOVE_SEPFINDER_GAUGE_H
+
+#include <cstdint>
+
+// The tuning numbers, each with its reason in bench/tuning.md.
+#ifndef SEP_TUNE_WINDOW
+#define SEP_TUNE_WINDOW 32
+#endif
+#ifndef SEP_TUNE_SPARSE_EVERY
+#define SEP_TUNE_SPARSE_EVERY 32
+#endif
+#ifndef SEP_TUNE_MIN_SKIP
+#define SEP_TUNE_MIN_SKIP 3
+#endif
+#ifndef SEP_TUNE_REST_FIRST
+#define SEP_TUNE_REST_FIRST 256
+#endif
+#ifndef SEP_TUNE_REST_MOST
+#define SEP_TUNE_REST_MOST 8192
+#endif
+
+namespace {
+
+// A window of misses at most one in SparseEvery starts: the filter pays.
+// Denser: it picks another pair from the text, once until it pays again or
+// has rested. Denser than one in MinSkip even so: it rests, RestFirst
+// starts, twice as long each time it floods again, up to RestMost.
+enum : int32_t {
+  Window = SEP_TUNE_WINDOW,
+  SparseEvery = SEP_TUNE_SPARSE_EVERY,
+  MinSkip = SEP_TUNE_MIN_SKIP,
+  RestFirst = SEP_TUNE_REST_FIRST,
+  RestMost = SEP_TUNE_REST_MOST
+};
+
+class FilterGauge {
+ public:
+  enum Verdict { Keep, Repick, Rest };
+
+  explicit FilterGauge(int32_t from) : from_(from) {}
+
+  // A candidate at start `at` that did not match.
+  Verdict Missed(int32_t at) {
+    if (++misses_ < Window) return Keep;
+    const int32_t span = at + 1 - from_;
+    from_ = at + 1;
+    misses_ = 0;
+    flooded_ = span < Window * MinSkip;
+    if (span >= Window * SparseEvery) {
+      repicked_ = false;
+      rest_ = RestFirst;
+      return Keep;
+    }
+    if (!repicked_) {
+      repicked_ = true;
+      return Repick;
+    }
+    return flooded_ ? Rest : Keep;
+  }
+
+  // The filter had no other pair to pick.
+  Verdict NoOtherPair() const { return flooded_ ? Rest : Keep; }
+
+  // The filter rests from start `at`: the start where it is tried again,
+  // past last when the rest runs to the end.
+  int32_t RestFrom(int32_t at, int32_t last) {
+    const int32_t until = last - at >= rest_ ? at + rest_ : last + 1;
+    rest_ = rest_ < RestMost / 2 ? rest_ * 2 : RestMost;
+    repicked_ = false;
+    return until;
+  }
+
+  // Tried again from start `at`, with a window of its own.
+  void Rearm(int32_t at) {
+    from_ = at;
+    misses_ = 0;
+  }
+
+ private:
+  int32_t from_, misses_ = 0, rest_ = RestFirst;
+  bool repicked_ = false, flooded_ = false;
+};
+
+}  // namespace
+
+#endif

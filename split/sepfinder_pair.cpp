@@ -1,0 +1,88 @@
+// The SSE2 filter's pair of separator bytes: first by how common each byte
+// is in the texts people split, then, when a text floods that pair, by how
+// common each is in the text just seen.
+#include "sepfinder_paths.h"
+
+namespace {
+
+// How common each byte is in the texts people split, ranked from our
+// corpus of them by split/byte_rank.py.
+constexpr unsigned char ByteRank[256] = {
+#include "byte_rank.inc"
+};
+
+// The offsets of the two bytes of least weight (below 2^22), least first,
+// the later one on ties; the second far from the first on ties, so that
+// the filter's two loads rarely both pass. weight(i) is offset i's. Each
+// offset's key orders it whole, so each pass is a plain minimum, without
+// a branch a separator's bytes could mislead.
+template <class Weight>
+void LeastPair(int32_t m, Weight weight, int32_t *first, int32_t *second) {
+  auto key = [&](int32_t i, int32_t tie) {  // tie: the larger wins
+    return static_cast<uint32_t>(weight(i)) << 8 | static_cast<uint32_t>(255 - (tie < 255 ? tie : 255));
+  };
+  uint32_t best = ~0u;
+  int32_t a = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    const uint32_t k = key(i, i);
+    a = k <= best ? i : a;
+    best = k <= best ? k : best;
+  }
+  best = ~0u;
+  int32_t b = a;  // a 1-byte separator filters on its one byte
+  for (int32_t i = 0; i < m; ++i) {
+    const uint32_t k = i == a ? ~0u : key(i, i > a ? i - a : a - i);
+    b = k < best ? i : b;
+    best = k < best ? k : best;
+  }
+  *first = a;
+  *second = b;
+}
+
+}  // namespace
+
+void ChooseFilterPair(SepFinder *finder) {
+  const unsigned char *sep = finder->bytes;
+  LeastPair(finder->len, [sep](int32_t i) { return ByteRank[sep[i]]; }, &finder->rare_first, &finder->rare_second);
+}
+
+// How many of the starts in the count bytes at seen pass the pair (i, k).
+int32_t Passes(const unsigned char *sep, int32_t m, const unsigned char *seen, int32_t count, int32_t i, int32_t k) {
+  int32_t passes = 0;
+  for (int32_t s = 0; s + m <= count; ++s) passes += seen[s + i] == sep[i] && seen[s + k] == sep[k];
+  return passes;
+}
+
+bool ChoosePairFromText(const SepFinder &finder, const unsigned char *seen, int32_t count, int32_t *first,
+                        int32_t *second) {
+  const unsigned char *sep = finder.bytes;
+  const int32_t m = finder.len;
+  uint16_t counts[256];
+  for (int i = 0; i < 256; ++i) counts[i] = 0;
+  for (int32_t i = 0; i < count; ++i) ++counts[seen[i]];
+  // The two least common bytes, the rank breaking ties of the count; then,
+  // since bytes that are each common may seldom stand at their distance
+  // apart, the pairs of those two and the separator's ends are tried on
+  // the starts seen. The one that passes fewest replaces the pair in use
+  // if it passes at most half as many: on a text where every pair passes
+  // alike, which pair Two-Way follows matters more.
+  auto weight = [&](int32_t i) { return counts[sep[i]] * 256 + ByteRank[sep[i]]; };
+  int32_t a, b;
+  LeastPair(m, weight, &a, &b);
+  const int32_t offsets[4] = {a, b, 0, m - 1};
+  const int32_t in_use = Passes(sep, m, seen, count, *first, *second);
+  int32_t best = in_use / 2 + 1;
+  bool found = false;
+  for (int x = 0; x < 4; ++x)
+    for (int y = x + 1; y < 4; ++y) {
+      int32_t i = offsets[x], k = offsets[y];
+      if (i == k) continue;
+      const int32_t passes = Passes(sep, m, seen, count, i, k);
+      if (passes >= best) continue;
+      best = passes;
+      if (weight(k) < weight(i)) i = offsets[y], k = offsets[x];  // the less common first
+      *first = i, *second = k;
+      found = true;
+    }
+  return found;
+}
