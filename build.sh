@@ -78,7 +78,9 @@ built() {
   zip=$(cd dist && echo brantlecove-*.zip)
   echo "built:"
   echo "  dist/brantlecove.dll                    the DLL the host loads"
-  printf '  %-39s %s\n' "dist/$zip" "the DLL, README.txt, LICENSE.txt and BUILDINFO.txt"
+  # Its entries read from the zip itself, so this line cannot fall behind release.py.
+  printf '  %-39s %s\n' "dist/$zip" \
+    "$("$python" -c 'import sys, zipfile; print(", ".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "dist/$zip")"
   echo "  dist/brantlecove-try.exe                the try tool for Windows (runs under Wine)"
   echo "  dist/BUILDINFO.txt                      what made them: version, commit, tree, Debian release, toolchain"
   echo "  dist/SHA256SUMS                         their checksums (sha256sum -c SHA256SUMS)"
