@@ -255,13 +255,22 @@ class Hardening(unittest.TestCase):
         calls = {a for a, m, o in self.code if m.startswith("call") and o == ["0x%x" % fail[0]]}
         guard_op = "0x%x" % guard[0]
         compares = [i for i, (_, m, o) in enumerate(self.code) if m in ("sub", "xor", "cmp") and o[:1] == [guard_op]]
-        checked = set()
+        # A check either jumps to a call of the failure routine when the cookie
+        # differs (GCC 12), or jumps over one that it falls into (GCC 14, in
+        # some landing pads): "je ok; call fail; ok:".
+        checked, fallen_into = set(), set()
         for i in compares:
-            for _, m, o in self.code[i + 1:i + 4]:
+            for j in range(i + 1, min(i + 4, len(self.code))):
+                _, m, o = self.code[j]
                 if m == "jne" and o and int(o[0], 16) in calls:
                     checked.add(i)
                     break
+                if m == "je" and j + 1 < len(self.code) and self.code[j + 1][0] in calls:
+                    checked.add(i)
+                    fallen_into.add(self.code[j + 1][0])
+                    break
         reached = {int(o[0], 16) for a, m, o in self.code if m == "jne" and o and re.fullmatch(r"0x[0-9a-f]+", o[0])}
+        reached |= fallen_into
         faults = [fault for fault, bad in (
             ("the guard is not in writable data", not writable_data),
             ("the failure routine is not the library's own", not ours),
@@ -269,7 +278,7 @@ class Hardening(unittest.TestCase):
             ("no function calls the failure routine", not calls),
             ("%d cookie checks jump elsewhere" % (len(compares) - len(checked)), len(checked) != len(compares)),
             ("a call of the failure routine follows no check", not calls <= reached)) if bad]
-        return not faults, "guard in %s; %d cookie checks, each a jne to one of %d calls of the failure routine%s" % (
+        return not faults, "guard in %s; %d cookie checks, each leading to one of %d calls of the failure routine%s" % (
             self.section_name(guard_section), len(compares), len(calls), "".join("; " + f for f in faults))
 
     def own_code_guarded(self):
