@@ -8,6 +8,8 @@
 // What it includes of ours has internal linkage for that reason: an SSE2
 // copy of an inline function could be the copy the linker keeps.
 #include <emmintrin.h>
+
+#include <cstring>
 #if defined(_MSC_VER)
 #include <intrin.h>
 #endif
@@ -262,12 +264,87 @@ int64_t WalkBytes(const unsigned char *text, int32_t len, unsigned char byte, in
   return found;
 }
 
+// The lean walk's budget of candidates that did not match: a few, and one
+// more every LeanMissEvery starts, so that a text whose filter passes a
+// stray start now and then stays on the lean walk (bench/tuning.md).
+#ifndef SEP_TUNE_LEAN_MISSES
+#define SEP_TUNE_LEAN_MISSES 8
+#endif
+#ifndef SEP_TUNE_LEAN_MISS_EVERY
+#define SEP_TUNE_LEAN_MISS_EVERY 256
+#endif
+enum : int32_t { LeanMisses = SEP_TUNE_LEAN_MISSES, LeanMissEvery = SEP_TUNE_LEAN_MISS_EVERY };
+
+template <class Word>
+Word WordAt(const unsigned char *p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);  // one load: compilers inline a fixed-size copy
+  return w;
+}
+
+// Whether the m (>= 2) bytes at p are the separator x's: words that
+// overlap at the end, each load inside both.
+bool SameBytes(const unsigned char *p, const unsigned char *x, int32_t m) {
+  if (m >= 8) {
+    for (int32_t i = 0; i + 8 < m; i += 8)
+      if (WordAt<uint64_t>(p + i) != WordAt<uint64_t>(x + i)) return false;
+    return WordAt<uint64_t>(p + m - 8) == WordAt<uint64_t>(x + m - 8);
+  }
+  if (m >= 4) return WordAt<uint32_t>(p) == WordAt<uint32_t>(x) && WordAt<uint32_t>(p + m - 4) == WordAt<uint32_t>(x + m - 4);
+  return WordAt<uint16_t>(p) == WordAt<uint16_t>(x) && WordAt<uint16_t>(p + m - 2) == WordAt<uint16_t>(x + m - 2);
+}
+
+// The walk before any set-up, for short fields and texts the filter suits:
+// the filter's scan, each candidate compared plainly. Up to `most` matches
+// as a SepWalkFn; *handover is the start from which the full walk goes on
+// once more candidates missed than the budget allows, -1 when the text or
+// `most` was done here.
+int64_t LeanWalk(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
+                 const unsigned char **last, int32_t *handover) {
+  const unsigned char *const sep = finder.bytes;
+  const int32_t m = finder.len, last_start = len - m, first = finder.rare_first, second = finder.rare_second;
+  const Text t{text, text + len};
+  int64_t found = 0;
+  int32_t misses = 0, j = 0, base = 0, kept_last = -1;  // the kept block of candidates, none while kept_last < base
+  unsigned mask = 0;
+  *handover = -1;
+  while (j <= last_start) {
+    int32_t c = -1;
+    if (j >= base && j <= kept_last) {
+      const unsigned left = mask & (~0u << (j - base));
+      if (left != 0) c = base + static_cast<int32_t>(LowestBit(left));
+    }
+    if (c < 0) {
+      const int32_t from = j >= base && j <= kept_last ? kept_last + 1 : j;
+      int32_t at_base = -1;
+      c = ScanPair(text, t, last_start, sep, first, second, from, &at_base, &mask);
+      if (at_base >= 0) base = at_base, kept_last = at_base + (kWidth - 1);
+      if (c < 0) return found;
+    }
+    if (SameBytes(text + c, sep, m)) {
+      *last = text + c;
+      if (++found == most) return found;
+      j = c + m;
+    } else {
+      if (++misses > LeanMisses + c / LeanMissEvery) {
+        *handover = c + 1;
+        return found;
+      }
+      j = c + 1;
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 int64_t WalkSse2(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
                  const unsigned char **last) {
   SEP_CHECK(len >= finder.len);
   if (finder.len == 1) return WalkBytes(text, len, finder.bytes[0], most, last);
-  PairFilter pair(finder, text, len);
-  return Walk(finder, text, len, most, last, pair);
+  int32_t from;
+  const int64_t found = LeanWalk(finder, text, len, most, last, &from);
+  if (from < 0 || from > len - finder.len) return found;
+  PairFilter pair(finder, text + from, len - from);
+  return found + Walk(finder, text + from, len - from, most - found, last, pair);
 }

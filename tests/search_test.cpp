@@ -280,6 +280,8 @@ const std::vector<SearchCase> &SearchCases() {
        Repeated("0123e#6", 1024) + std::string(3000, 'e') + "0123ee6", "0123ee6"},
       {"the rank table's pair every third start, the separator's last byte absent: a new pair from the text",
        Repeated("qxa", 3000) + "qxqxe", "qxe"},
+      {"the lean walk hands over after its ninth miss, the match at the very next start",
+       Repeated("axb", 8 * 3) + "aabb", "abb"},
   };
   return cases;
 }
