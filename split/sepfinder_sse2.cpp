@@ -214,13 +214,17 @@ int32_t ScanPair(const unsigned char *const text, const Text t, const int32_t la
   // occurs in most steps of this scan: then both are tested before the branch.
   s += kWidth - static_cast<int32_t>(reinterpret_cast<uintptr_t>(text + s + first) & (kWidth - 1));
   const int32_t begun = s;
-  for (int32_t busy = 0; s <= last - (kStep - 1); s += kStep) {
-    const unsigned char *p = text + s;
-    __m128i r0 = _mm_cmpeq_epi8(LoadAligned(p + first, t), a),
-            r1 = _mm_cmpeq_epi8(LoadAligned(p + first + kWidth, t), a);
-    __m128i r2 = _mm_cmpeq_epi8(LoadAligned(p + first + 2 * kWidth, t), a),
-            r3 = _mm_cmpeq_epi8(LoadAligned(p + first + 3 * kWidth, t), a);
+  // One pointer steps over the rarest byte's loads, so that a quiet step
+  // is its loads, compares and one branch.
+  const unsigned char *q = text + s + first;
+  const unsigned char *const stop = text + first + (last - (kStep - 1));
+  for (int32_t busy = 0; q <= stop; q += kStep) {
+    __m128i r0 = _mm_cmpeq_epi8(LoadAligned(q, t), a), r1 = _mm_cmpeq_epi8(LoadAligned(q + kWidth, t), a);
+    __m128i r2 = _mm_cmpeq_epi8(LoadAligned(q + 2 * kWidth, t), a),
+            r3 = _mm_cmpeq_epi8(LoadAligned(q + 3 * kWidth, t), a);
     if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(r0, r1), _mm_or_si128(r2, r3))) == 0) continue;
+    s = static_cast<int32_t>(q - first - text);
+    const unsigned char *p = text + s;
     const __m128i blocks[kBlocksPerStep] = {r0, r1, r2, r3};
     for (int i = 0; i < kBlocksPerStep; ++i) {
       __m128i both = _mm_and_si128(blocks[i], _mm_cmpeq_epi8(Load(p + kWidth * i + second, t), b));
@@ -228,10 +232,11 @@ int32_t ScanPair(const unsigned char *const text, const Text t, const int32_t la
     }
     // Counted only here, so that the steps without the rarest byte stay short.
     if (++busy > BusyBudget(s - begun)) {
-      s += kStep;
+      q += kStep;
       break;
     }
   }
+  s = static_cast<int32_t>(q - first - text);
   for (; s <= last - (kStep - 1); s += kStep) {
     const unsigned char *p = text + s;
     __m128i c0 = AlignedCandidateBytes(p, first, second, a, b, t),
@@ -308,6 +313,17 @@ int64_t LeanWalk(const SepFinder &finder, const unsigned char *text, int32_t len
   int32_t misses = 0, j = 0, base = 0, kept_last = -1;  // the kept block of candidates, none while kept_last < base
   unsigned mask = 0;
   *handover = -1;
+  if (last_start >= kWidth - 1) {  // the first sixteen starts, before the scan's own set-up
+    const __m128i a = _mm_set1_epi8(static_cast<char>(sep[first])), b = _mm_set1_epi8(static_cast<char>(sep[second]));
+    mask = Candidates(text, first, second, a, b, t);
+    kept_last = kWidth - 1;
+    if (mask != 0 && SameBytes(text + LowestBit(mask), sep, m)) {
+      *last = text + LowestBit(mask);
+      if (most == 1) return 1;
+      found = 1;
+      j = static_cast<int32_t>(LowestBit(mask)) + m;
+    }
+  }
   while (j <= last_start) {
     int32_t c = -1;
     if (j >= base && j <= kept_last) {
@@ -336,6 +352,17 @@ int64_t LeanWalk(const SepFinder &finder, const unsigned char *text, int32_t len
   return found;
 }
 
+// The walk with its gauge, from where the lean walk gave up; a call of
+// its own, so that a short field does not set up its frame.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int64_t FullWalk(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
+                 const unsigned char **last) {
+  PairFilter pair(finder, text, len);
+  return Walk(finder, text, len, most, last, pair);
+}
+
 }  // namespace
 
 int64_t WalkSse2(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
@@ -345,6 +372,5 @@ int64_t WalkSse2(const SepFinder &finder, const unsigned char *text, int32_t len
   int32_t from;
   const int64_t found = LeanWalk(finder, text, len, most, last, &from);
   if (from < 0 || from > len - finder.len) return found;
-  PairFilter pair(finder, text + from, len - from);
-  return found + Walk(finder, text + from, len - from, most - found, last, pair);
+  return found + FullWalk(finder, text + from, len - from, most - found, last);
 }
