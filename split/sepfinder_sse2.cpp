@@ -368,7 +368,13 @@ int64_t FullWalk(const SepFinder &finder, const unsigned char *text, int32_t len
 int64_t WalkSse2(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
                  const unsigned char **last) {
   SEP_CHECK(len >= finder.len);
-  if (finder.len == 1) return WalkBytes(text, len, finder.bytes[0], most, last);
+  if (finder.len == 1) {
+    if (most > 1) return WalkBytes(text, len, finder.bytes[0], most, last);
+    const unsigned char *match = FindByte(text, len, finder.bytes[0]);  // one call's first match, straight
+    if (match == nullptr) return 0;
+    *last = match;
+    return 1;
+  }
   int32_t from;
   const int64_t found = LeanWalk(finder, text, len, most, last, &from);
   if (from < 0 || from > len - finder.len) return found;
