@@ -290,10 +290,24 @@ Word WordAt(const unsigned char *p) {
 // Whether the m (>= 2) bytes at p are the separator x's: words that
 // overlap at the end, each load inside both.
 bool SameBytes(const unsigned char *p, const unsigned char *x, int32_t m) {
-  if (m >= 8) {
-    for (int32_t i = 0; i + 8 < m; i += 8)
-      if (WordAt<uint64_t>(p + i) != WordAt<uint64_t>(x + i)) return false;
-    return WordAt<uint64_t>(p + m - 8) == WordAt<uint64_t>(x + m - 8);
+  if (m >= kWidth) {  // vectors at the start and the end, one branch
+    const __m128i head = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(x)));
+    const __m128i tail = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + m - kWidth)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(x + m - kWidth)));
+    if (m <= 2 * kWidth) return _mm_movemask_epi8(_mm_and_si128(head, tail)) == 0xFFFF;
+    for (int32_t i = 0; i + kWidth < m; i += kWidth)
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(x + i)))) != 0xFFFF)
+        return false;
+    return _mm_movemask_epi8(tail) == 0xFFFF;
+  }
+  if (m >= 8) {  // two words that overlap, in one vector
+    const __m128i t = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + m - 8)));
+    const __m128i s = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(x)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i *>(x + m - 8)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(t, s)) == 0xFFFF;
   }
   if (m >= 4) return WordAt<uint32_t>(p) == WordAt<uint32_t>(x) && WordAt<uint32_t>(p + m - 4) == WordAt<uint32_t>(x + m - 4);
   return WordAt<uint16_t>(p) == WordAt<uint16_t>(x) && WordAt<uint16_t>(p + m - 2) == WordAt<uint16_t>(x + m - 2);
