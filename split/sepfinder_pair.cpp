@@ -53,6 +53,11 @@ void ChooseFilterPair(SepFinder *finder) {
   finder->rare_second = end_first ? 0 : last;
 }
 
+void RankFilterPair(const SepFinder &finder, int32_t *first, int32_t *second) {
+  const unsigned char *sep = finder.bytes;
+  LeastPair(finder.len, [sep](int32_t i) { return ByteRank[sep[i]]; }, first, second);
+}
+
 // How many of the starts in the count bytes at seen pass the pair (i, k).
 int32_t Passes(const unsigned char *sep, int32_t m, const unsigned char *seen, int32_t count, int32_t i, int32_t k) {
   int32_t passes = 0;

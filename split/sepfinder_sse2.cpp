@@ -389,8 +389,10 @@ int64_t WalkSse2(const SepFinder &finder, const unsigned char *text, int32_t len
     *last = match;
     return 1;
   }
+  SepFinder walked = finder;  // a walk of many matches filters on the rarest pair
+  if (most > 1 && !finder.pair_final) RankFilterPair(finder, &walked.rare_first, &walked.rare_second);
   int32_t from;
-  const int64_t found = LeanWalk(finder, text, len, most, last, &from);
+  const int64_t found = LeanWalk(walked, text, len, most, last, &from);
   if (from < 0 || from > len - finder.len) return found;
-  return found + FullWalk(finder, text + from, len - from, most - found, last);
+  return found + FullWalk(walked, text + from, len - from, most - found, last);
 }

@@ -57,6 +57,7 @@ void PrepareSepFiltered(SepFinder *finder, const unsigned char *sep, int32_t len
   PrepareSepOn(finder, sep, len, path);
   finder->rare_first = first;
   finder->rare_second = second;
+  finder->pair_final = true;
 }
 
 long SearchAt(const unsigned char *text, size_t text_len, const std::string &sep, SepPath path) {
