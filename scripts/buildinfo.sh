@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# buildinfo.sh SOURCE_DIR [VERSION]            prints what a release built from SOURCE_DIR is made of
+# buildinfo.sh SOURCE_DIR [BUILD_DIR]          prints what a release built from SOURCE_DIR is made of
 # buildinfo.sh --notes BUILDINFO PUBLISHED     says what keeps that build from the published release
 #
-# The version, when given (CMake's, which build.sh passes on), the commit
-# and the tree's state, then the Debian release and the exact
-# versions of the packages whose programs write the release's bytes. The
+# The version that CMake configured in BUILD_DIR, when given, the commit
+# and the tree's state, then the Debian release and the exact versions of
+# the packages whose programs write the release's bytes: the compiler is
+# the one CMake found for BUILD_DIR, whichever another name on PATH means. The
 # lines from "debian:" on are the toolchain, which --notes compares with
 # the one the published sums were made with. Nothing here reads the clock
 # or the folder's path, so two builds of the same sources on one machine
@@ -21,6 +22,8 @@ notes() {  # BUILDINFO.txt, published toolchain
     clean) ;;
     "uncommitted changes")
       echo "build: the tree has uncommitted changes; dist/ is marked as modified (BUILDINFO.txt, the zip's name) and is not the commit's release" ;;
+    "not checked ("*)
+      echo "build: the sources' state is not checked (${tree#not checked (}: a change made to them would not show; commit $(sed -n 's/^commit: //p' "$info"); BUILDINFO.txt says \"tree: not checked\", unlike the release's" ;;
     *) echo "build: tree $tree, commit $(sed -n 's/^commit: //p' "$info"); BUILDINFO.txt, and so the zip, say so, unlike the release's" ;;
   esac
   while IFS= read -r line; do
@@ -41,9 +44,13 @@ if [[ ${1:-} == --notes ]]; then
   notes "$2" "$3"
   exit 0
 fi
-(($# == 1 || $# == 2)) || { echo "usage: buildinfo.sh SOURCE_DIR [VERSION]" >&2; exit 2; }
+(($# == 1 || $# == 2)) || { echo "usage: buildinfo.sh SOURCE_DIR [BUILD_DIR]" >&2; exit 2; }
 src=$(cd "$1" && pwd -P)
-version=${2:-}
+version="" cxx=""
+if (($# == 2)); then
+  version=$(cat "$2/version.txt")
+  cxx=$(cat "$2/compiler.txt")
+fi
 python=$("$(dirname "$0")/python" -c 'import sys; print(sys.executable)')
 
 # The package that installed FILE, with its version; "unknown" where dpkg
@@ -92,13 +99,19 @@ commit_from_dot_git() {
 }
 
 # cmake/source-commit holds the commit in a git archive (export-subst) and
-# in build.sh's copy for the second build, which adds the tree's state.
-commit=unknown tree="unknown (no git metadata)"
+# in build.sh's copies of a tree, which add the tree's state. Only git,
+# reading a work tree, can say that the sources are the commit's: any
+# other form may have been edited since, and says that it is not checked.
+commit=unknown tree="not checked (no git metadata)"
 recorded=$(sed -n 1p "$src/cmake/source-commit" 2>/dev/null || true)
-if [[ $(git -C "$src" rev-parse --show-toplevel 2>/dev/null) == "$src" ]]; then
-  commit=$(git -C "$src" rev-parse HEAD)
+# git takes the tree as safe whoever owns it, or it would refuse root
+# another user's checkout ("dubious ownership"): building the tree runs its
+# own scripts anyway.
+git_src() { git -c safe.directory="$src" -C "$src" "$@"; }
+if [[ $(git_src rev-parse --show-toplevel 2>/dev/null) == "$src" ]]; then
+  commit=$(git_src rev-parse HEAD)
   # Without optional locks git status leaves the index as it is.
-  if [[ -z $(git -C "$src" --no-optional-locks status --porcelain --untracked-files=no) ]]; then
+  if [[ -z $(git_src --no-optional-locks status --porcelain --untracked-files=no) ]]; then
     tree=clean
   else
     tree="uncommitted changes"
@@ -106,9 +119,13 @@ if [[ $(git -C "$src" rev-parse --show-toplevel 2>/dev/null) == "$src" ]]; then
 elif [[ $recorded =~ ^[0-9a-f]{40}$ ]]; then
   commit=$recorded
   tree=$(sed -n 2p "$src/cmake/source-commit")
-  tree=${tree:-clean}
+  tree=${tree:-"not checked (a source archive)"}
 elif commit=$(commit_from_dot_git); then
-  tree="not checked (git is not installed)"
+  if git --version >/dev/null 2>&1; then
+    tree="not checked (git cannot read the tree)"
+  else
+    tree="not checked (git is not installed)"
+  fi
 else
   commit=unknown
 fi
@@ -119,9 +136,14 @@ echo "tree: $tree"
 # shellcheck disable=SC1091
 debian=$(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-?} (${VERSION_CODENAME:-?})")
 echo "debian: $debian"
-cxx=$(command -v i686-w64-mingw32-g++ || echo i686-w64-mingw32-g++)
-echo "cross compiler: $(package_of "$("$cxx" -print-prog-name=cc1plus 2>/dev/null || echo "$cxx")")"
-echo "binutils: $(package_of "$(command -v i686-w64-mingw32-ld || echo i686-w64-mingw32-ld)")"
+if [[ -n $cxx ]]; then
+  # The compiler proper and the linker that this driver runs.
+  echo "cross compiler: $(package_of "$("$cxx" -print-prog-name=cc1plus 2>/dev/null || echo "$cxx")")"
+  echo "binutils: $(package_of "$("$cxx" -print-prog-name=ld 2>/dev/null || echo ld)")"
+else
+  echo "cross compiler: unknown (no build folder)"
+  echo "binutils: unknown (no build folder)"
+fi
 echo "MinGW-w64 runtime: $(package_of /usr/i686-w64-mingw32/lib/libmsvcrt.a)"
 echo "CMake: $(package_of "$(command -v cmake || echo cmake)")"
 echo "Python: $(package_of "$python")"

@@ -22,6 +22,8 @@ form=${2:-archive}
 mirror=${3:-http://deb.debian.org/debian}
 [[ $release =~ ^[a-z]+$ && $form =~ ^(archive|clone|plain)$ ]] || usage
 src=$(cd "$(dirname "$0")/.." && pwd -P)
+# shellcheck source=scripts/mounts.sh
+source "$src/scripts/mounts.sh"
 if ((EUID != 0)); then
   echo "fresh_debian: debootstrap and chroot need root" >&2
   exit 1
@@ -38,7 +40,7 @@ cleanup() {
     umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" || true
   done
   # Only once nothing is mounted inside may the root go.
-  if ! grep -qF " $root/" /proc/mounts; then
+  if ! mounted_under "$root"; then
     rm -rf "$root"
   else
     echo "fresh_debian: $root still has mounts; left in place" >&2
@@ -76,18 +78,20 @@ mount_in /dev/shm -t tmpfs -o mode=1777 shm
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
 mkdir "$root/src"
-if [[ $form != plain ]] && ! { command -v git >/dev/null && git -C "$src" rev-parse --verify -q HEAD >/dev/null; }; then
+# The tree taken as safe whoever owns it, which root's git would refuse.
+git_src() { git -c safe.directory="$src" -C "$src" "$@"; }
+if [[ $form != plain ]] && ! { command -v git >/dev/null && git_src rev-parse --verify -q HEAD >/dev/null; }; then
   echo "fresh_debian: no git or no commit here, so the sources go in as a plain copy"
   form=plain
 fi
 if [[ $form != plain ]]; then
-  [[ -z $(git -C "$src" --no-optional-locks status --porcelain --untracked-files=no) ]] ||
+  [[ -z $(git_src --no-optional-locks status --porcelain --untracked-files=no) ]] ||
     echo "fresh_debian: the tree has uncommitted changes, which the $form leaves out"
-  echo "fresh_debian: the sources of commit $(git -C "$src" rev-parse HEAD), taken as the $form"
+  echo "fresh_debian: the sources of commit $(git_src rev-parse HEAD), taken as the $form"
 fi
 case $form in
-  archive) git -C "$src" archive HEAD | tar -x -C "$root/src" ;;
-  clone) git clone -q --no-local "$src" "$root/src" ;;
+  archive) git_src archive HEAD | tar -x -C "$root/src" ;;
+  clone) git -c safe.directory="$src" clone -q --no-local "$src" "$root/src" ;;
   plain)
     echo "fresh_debian: the sources as a plain copy, without .git"
     (cd "$src" && find . -mindepth 1 -maxdepth 1 ! -name build ! -name dist ! -name .git -exec cp -a -t "$root/src" {} +) ;;

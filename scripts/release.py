@@ -3,9 +3,11 @@ bytes: the DLL, the Windows try tool, the build information, the zip users
 receive (the DLL and the try tool with the texts), and SHA256SUMS.
 
 The zip's entries have a fixed order, permissions and time, and its user
-texts get the CRLF line endings Windows users expect. A build from a tree
-with uncommitted changes, as its build information says, gets a zip name
-of its own, so that it never passes for the commit's release.
+texts get the CRLF line endings Windows users expect. README.txt names the
+version as @VERSION@, which becomes the zip's, with a title underline that
+fits. A build from a tree with uncommitted changes, as its build
+information says, gets a zip name of its own, so that it never passes for
+the commit's release.
 
 The time is the date committed in cmake/source-date, which every form of
 the sources carries alike (a clone with or without git, an archive, a
@@ -27,12 +29,35 @@ FALLBACK_EPOCH = 1767225600  # 2026-01-01, where cmake/source-date holds no time
 SOURCES = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD_INFO = "BUILDINFO.txt"
 MODIFIED = "tree: uncommitted changes"
+VERSION_MARK = b"@VERSION@"
 
 
 def crlf(path):
     with open(path, "rb") as f:
         text = f.read().replace(b"\r\n", b"\n")
     return text.replace(b"\n", b"\r\n")
+
+
+def with_version(text, version):
+    """text with @VERSION@ replaced by version, and a line of = or - under
+    a line that held it made as long as that line."""
+    lines = text.split(b"\n")
+    for i, line in enumerate(lines):
+        if VERSION_MARK not in line:
+            continue
+        lines[i] = line.replace(VERSION_MARK, version.encode())
+        under = lines[i + 1].rstrip(b"\r") if i + 1 < len(lines) else b""
+        if under and len(set(under)) == 1 and under[:1] in (b"=", b"-"):
+            lines[i + 1] = under[:1] * len(lines[i].rstrip(b"\r")) + lines[i + 1][len(under):]
+    return b"\n".join(lines)
+
+
+def version_of(zip_name):
+    """The version in a zip name that the build made from it."""
+    match = re.fullmatch(r"brantlecove-(\d+\.\d+\.\d+(?:-[0-9a-z]+)?)-win32\.zip", zip_name)
+    if not match:
+        sys.exit("release: %s is no brantlecove-VERSION-win32.zip" % zip_name)
+    return match.group(1)
 
 
 def entry(name, when):
@@ -85,6 +110,7 @@ def main(out_dir, dll, try_exe, readme, license_file, build_info_file, zip_name)
     passed = os.environ.get("SOURCE_DATE_EPOCH", "")
     epoch = int(passed) if re.fullmatch(r"[0-9]{1,11}", passed) else epoch_or_exit(SOURCES)
     when = time.gmtime(max(epoch, 315532800))[:6]  # zip times start in 1980
+    readme_text = with_version(crlf(readme), version_of(zip_name))
     # Only this build's files: a name an earlier build used must not stay.
     shutil.rmtree(out_dir, ignore_errors=True)
     os.makedirs(out_dir)
@@ -98,7 +124,8 @@ def main(out_dir, dll, try_exe, readme, license_file, build_info_file, zip_name)
     with open(build_info_file, "rb") as f:
         zip_name = zip_name_for(zip_name, f.read())
     with zipfile.ZipFile(os.path.join(out_dir, zip_name), "w") as z:
-        for name, data in (("brantlecove.dll", dll_bytes), ("brantlecove-try.exe", try_bytes), ("README.txt", crlf(readme)),
+        for name, data in (("brantlecove.dll", dll_bytes), ("brantlecove-try.exe", try_bytes),
+                           ("README.txt", readme_text),
                            ("LICENSE.txt", crlf(license_file)), (BUILD_INFO, crlf(build_info_file))):
             z.writestr(entry(name, when), data, compresslevel=9)
     names = sorted([os.path.basename(dll), os.path.basename(try_exe), BUILD_INFO, zip_name])

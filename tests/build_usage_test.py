@@ -14,15 +14,18 @@ import tempfile
 
 import scriptcheck
 
-USAGE = "usage: ./build.sh [test | bench | fuzz [seconds] | help]\n"
+USAGE = "usage: ./build.sh [test [--from STAGE | --only STAGE] | bench [--quick] | fuzz [seconds] | help]\n"
 # Each command, and then at least two spaces and its description.
-COMMANDS = ["./build.sh", "./build.sh test", "./build.sh bench", "./build.sh fuzz [seconds]", "./build.sh help"]
+COMMANDS = ["./build.sh", "./build.sh test", "./build.sh test --from STAGE", "./build.sh test --only STAGE",
+            "./build.sh bench", "./build.sh bench --quick", "./build.sh fuzz [seconds]", "./build.sh help"]
 NOBODY = 65534
 
 
 def refusals(script, failures):
     for args in [["fuzz", "abc"], ["fuzz", "0"], ["fuzz", "-5"], ["fuzz", "1.5"], ["fuzz", "10", "x"],
-                 ["test", "extra"], ["bench", "x"], ["bogus"], ["", "x"], ["help", "x"], ["--help", "test"]]:
+                 ["test", "extra"], ["test", "--from"], ["test", "--only", "bogus"], ["test", "--from", "Wine"],
+                 ["test", "--after", "wine"], ["test", "wine"], ["test", "--only", "wine", "x"],
+                 ["test", "--from", "native", "--only", "fuzz"], ["bench", "x"], ["bench", "--quick", "x"], ["bench", "--fast"], ["bogus"], ["", "x"], ["help", "x"], ["--help", "test"]]:
         p = subprocess.run([script] + args, capture_output=True, text=True, timeout=60)
         if p.returncode != 2 or p.stderr != USAGE or p.stdout:
             failures.append("%r: exit %d, stdout %r, stderr %r" % (args, p.returncode, p.stdout, p.stderr))

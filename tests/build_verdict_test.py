@@ -45,15 +45,15 @@ def copy_with(script, folder, overrides):
     return copy
 
 
-def run(script, overrides, env_extra=None, log=None):
-    """build.sh test's outcome, the stages it ran, and the text of the log
-    build/logs/LOG when asked for."""
+def run(script, overrides, env_extra=None, log=None, args=()):
+    """build.sh test's outcome (with args after "test"), the stages it
+    ran, and the text of the log build/logs/LOG when asked for."""
     with tempfile.TemporaryDirectory() as tmp:
         mark = os.path.join(tmp, "mark")
         os.mkdir(mark)
         os.mkdir(os.path.join(tmp, "build"))
         env = dict(os.environ, MARK=mark, **(env_extra or {}))
-        p = subprocess.run([copy_with(script, tmp, overrides), "test"], capture_output=True, text=True,
+        p = subprocess.run([copy_with(script, tmp, overrides), "test"] + list(args), capture_output=True, text=True,
                            timeout=60, env=env)
         if log is None:
             return p, sorted(os.listdir(mark))
@@ -98,7 +98,47 @@ def main(script):
                             % (p.returncode, p.stdout, left))
     wine_server(script, failures)
     quiet(script, failures)
+    some_stages(script, failures)
     scriptcheck.finish("build.sh: ", failures)
+
+
+def some_stages(script, failures):
+    """--from and --only run the stages they name and no others, and the
+    closing line names what ran; a failure among them still ends the
+    run. The Windows stage without a release in dist/ says what to run
+    first."""
+    names = {"release": "release_stage", "native": "native_stage", "fuzz": "fuzz_stage", "wine": "wine_stage"}
+    words = {"release_stage": "release ", "native_stage": " native tests", "fuzz_stage": "fuzzing ",
+             "wine_stage": " Windows tests under Wine"}
+    order = list(names.values())
+    for args, ran in [(["--from", "release"], order), (["--from", "native"], order[1:]),
+                      (["--from", "wine"], order[3:]), (["--only", "fuzz"], ["fuzz_stage"]),
+                      (["--only", "release"], ["release_stage"])]:
+        p, marks = run(script, "\n".join(passing(f) for f in order), args=args)
+        verdicts = [line for line in p.stdout.splitlines() if line.startswith("test: ")]
+        said = [f for f in order if len(verdicts) == 1 and words[f] in verdicts[0]]
+        if p.returncode != 0 or marks != sorted(ran) or len(verdicts) != 1 \
+                or not verdicts[0].startswith("test: all passed: ") or said != ran:
+            failures.append("test %s: exit %d, stages run %s, verdicts %r" % (" ".join(args), p.returncode, marks,
+                                                                              verdicts))
+    overrides = "\n".join(passing(f) for f in order if f != "fuzz_stage") + "\nfuzz_stage() { false; }"
+    p, marks = run(script, overrides, args=["--from", "native"])
+    if p.returncode != 1 or "test: FAILED in stage: fuzzing" not in p.stdout or marks != ["native_stage"]:
+        failures.append("test --from native, fuzzing failing: exit %d, stages run %s, stdout %r"
+                        % (p.returncode, marks, p.stdout))
+    # The Windows stage as it is, in a copy that has no dist/, then one whose
+    # dist/ another commit made (the copy has no commit: "unknown"); the
+    # stage goes on there, and fails for want of the sources.
+    p, marks = run(script, "", args=["--only", "wine"])
+    if p.returncode != 1 or "test: FAILED in stage: Windows tests under Wine" not in p.stdout \
+            or "run ./build.sh test --from release" not in p.stdout:
+        failures.append("test --only wine without dist/: exit %d, stdout %r" % (p.returncode, p.stdout))
+    stale = "a" * 40
+    overrides = 'mkdir -p dist; touch dist/brantlecove.dll; echo "commit: %s" >dist/BUILDINFO.txt\n' % stale
+    p, marks = run(script, overrides + "need() { false; }", args=["--only", "wine"])
+    if "dist/ holds the release of commit %s, not of this tree's unknown" % stale not in p.stdout \
+            or "run ./build.sh test --from release" not in p.stdout:
+        failures.append("test --only wine with another commit's dist/: exit %d, stdout %r" % (p.returncode, p.stdout))
 
 
 def quiet(script, failures):

@@ -1,17 +1,19 @@
 """Compares two builds of the release, file by file and byte by byte, and
 checks what each holds: the DLL and the try tool as released, in dist/ and
-in the zip, user texts with CRLF line endings, the build information (in
-dist/ and in the zip, its version CMake's, and a zip name with that
-version, marked when the tree had uncommitted changes), and binaries that
-carry no link time.
+in the zip, user texts with CRLF line endings, README.txt titled with the
+version, the build information (in dist/ and in the zip, its version
+CMake's, and a zip name with that version, marked when the tree had
+uncommitted changes), zip entries dated SOURCE_DATE_EPOCH in UTC, whatever
+the time zone, and binaries that carry no link time.
 
-usage: release_test.py VERSION DIST_A DIST_B
+usage: release_test.py VERSION SOURCE_DATE_EPOCH DIST_A DIST_B
 """
 import hashlib
 import os
 import re
 import struct
 import sys
+import time
 import zipfile
 
 BINARIES = ["brantlecove-try.exe", "brantlecove.dll"]
@@ -45,7 +47,15 @@ def release_files(dist, version):
     return sorted(["SHA256SUMS", BUILD_INFO] + BINARIES + zips[:1]), (zips[0] if zips else None)
 
 
-def check_dist(dist, version, failures):
+def zip_time(epoch):
+    """A zip entry's date and time for epoch: UTC, from 1980 on, in
+    two-second steps."""
+    when = list(time.gmtime(max(int(epoch), 315532800))[:6])
+    when[5] -= when[5] % 2
+    return tuple(when)
+
+
+def check_dist(dist, version, epoch, failures):
     files, zip_name = release_files(dist, version)
     if sorted(os.listdir(dist)) != files or zip_name is None:
         failures.append("%s holds %s" % (dist, sorted(os.listdir(dist))))
@@ -82,20 +92,31 @@ def check_dist(dist, version, failures):
                 failures.append("the zip's %s is not dist/'s" % binary)
         if z.read(BUILD_INFO).replace(b"\r\n", b"\n") != info:
             failures.append("the zip's %s is not dist/'s" % BUILD_INFO)
+        readme = z.read("README.txt").decode("utf-8").splitlines()
+        title = "brantlecove %s - " % version
+        if not readme or not readme[0].startswith(title) or len(readme) < 2 or readme[1] != "=" * len(readme[0]) \
+                or any("@VERSION@" in line for line in readme):
+            failures.append("README.txt in the zip does not open with %r and its underline: %r"
+                            % (title + "...", readme[:2]))
         for text in ZIP_TEXTS:
             data = z.read(text)
             if data.count(b"\n") == 0 or data.count(b"\n") != data.count(b"\r\n"):
                 failures.append("%s in the zip does not use CRLF line endings" % text)
         for info_entry in z.infolist():
+            if info_entry.date_time != zip_time(epoch):
+                failures.append("%s in the zip is dated %r, not %r (%s in UTC)"
+                                % (info_entry.filename, info_entry.date_time, zip_time(epoch), epoch))
             if (info_entry.external_attr >> 16) & 0o777 != 0o644:
                 failures.append("%s in the zip has mode %o" % (info_entry.filename,
                                                                (info_entry.external_attr >> 16) & 0o777))
 
 
-def main(version, a, b):
+def main(version, epoch, a, b):
     failures = []
-    check_dist(a, version, failures)
-    check_dist(b, version, failures)
+    if not re.fullmatch(r"[0-9]{1,11}", epoch):
+        sys.exit("release: %r is not a time in seconds" % epoch)
+    check_dist(a, version, epoch, failures)
+    check_dist(b, version, epoch, failures)
     files_a, files_b = release_files(a, version)[0], release_files(b, version)[0]
     if files_a != files_b:
         failures.append("the builds hold %s and %s" % (files_a, files_b))
@@ -111,6 +132,6 @@ def main(version, a, b):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         sys.exit(__doc__.strip().splitlines()[-1])
     main(*sys.argv[1:])
