@@ -12,7 +12,10 @@ variants=("as built:" "long separators from 3:-DSEP_TUNE_LONG_SEP=3" "long separ
   "sparse from a miss per 64 starts:-DSEP_TUNE_SPARSE_EVERY=64"
   "rest from a miss per 2 starts:-DSEP_TUNE_MIN_SKIP=2" "rest from a miss per 8 starts:-DSEP_TUNE_MIN_SKIP=8"
   "4 plain misses:-DSEP_TUNE_PLAIN_MISSES=4" "16 plain misses:-DSEP_TUNE_PLAIN_MISSES=16"
-  "busy every 256 starts:-DSEP_TUNE_BUSY_EVERY=256" "busy every 1024 starts:-DSEP_TUNE_BUSY_EVERY=1024")
+  "busy every 256 starts:-DSEP_TUNE_BUSY_EVERY=256" "busy every 1024 starts:-DSEP_TUNE_BUSY_EVERY=1024"
+  "4 lean misses:-DSEP_TUNE_LEAN_MISSES=4" "32 lean misses:-DSEP_TUNE_LEAN_MISSES=32"
+  "a lean miss more per 64 starts:-DSEP_TUNE_LEAN_MISS_EVERY=64"
+  "a lean miss more per 1024 starts:-DSEP_TUNE_LEAN_MISS_EVERY=1024")
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$root/build/wine"
 mkdir -p build/tune
 tables=()

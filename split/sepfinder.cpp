@@ -56,6 +56,7 @@ void PrepareSepOn(SepFinder *finder, const unsigned char *sep, int32_t len, SepP
   finder->bytes = sep;
   finder->len = len;
   finder->path = path;
+  finder->pair_final = false;
   ChooseFilterPair(finder);
 }
 

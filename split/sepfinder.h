@@ -12,9 +12,9 @@
 
 // Portable: a machine word of starts at a time for one to three bytes, a
 // skip on a hash of each window's last two bytes from LongSep on. Sse2:
-// sixteen starts at a time, filtered on two of the separator's bytes, the
-// rarest by the rank table, then, after a burst of false candidates, the
-// pair that the text just seen passes least. From two bytes on, both
+// sixteen starts at a time, filtered on two of the separator's bytes (its
+// ends for one match, the rarest by the rank table for many), then, after
+// a burst of false candidates, the pair that the text just seen passes least. From two bytes on, both
 // verify with Two-Way and rest a filter that stops paying
 // (sepfinder_gauge.h), Two-Way running alone meanwhile.
 enum class SepPath : unsigned char { Portable, Sse2 };
@@ -58,7 +58,8 @@ struct SepFinder {
   const unsigned char *bytes;
   int32_t len;
   SepPath path;
-  int32_t rare_first, rare_second;  // offsets of the filter's first pair: the rarest byte, then the next
+  int32_t rare_first, rare_second;  // offsets of the filter's first pair: the rarer byte, then the other
+  bool pair_final;  // false: a walk of many matches may rank all the separator's bytes for a better pair
 };
 
 // The fastest path this processor has. len >= 1.

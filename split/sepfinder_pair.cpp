@@ -42,8 +42,20 @@ void LeastPair(int32_t m, Weight weight, int32_t *first, int32_t *second) {
 }  // namespace
 
 void ChooseFilterPair(SepFinder *finder) {
+  // The separator's two ends, the rarer by rank first (the later on a
+  // tie, as LeastPair takes it): two look-ups, so that a short field
+  // pays nothing for the choice. A text that floods them gets a pair
+  // chosen from what it holds (ChoosePairFromText).
   const unsigned char *sep = finder->bytes;
-  LeastPair(finder->len, [sep](int32_t i) { return ByteRank[sep[i]]; }, &finder->rare_first, &finder->rare_second);
+  const int32_t last = finder->len - 1;
+  const bool end_first = ByteRank[sep[last]] <= ByteRank[sep[0]];
+  finder->rare_first = end_first ? last : 0;
+  finder->rare_second = end_first ? 0 : last;
+}
+
+void RankFilterPair(const SepFinder &finder, int32_t *first, int32_t *second) {
+  const unsigned char *sep = finder.bytes;
+  LeastPair(finder.len, [sep](int32_t i) { return ByteRank[sep[i]]; }, first, second);
 }
 
 // How many of the starts in the count bytes at seen pass the pair (i, k).

@@ -26,9 +26,13 @@ bool CpuHasSse2();
 // leaf (0 without CPUID) and leaf 1's EDX. Defined with CpuHasSse2 on x86.
 bool Sse2InCpuid(uint32_t max_leaf, uint32_t leaf1_edx);
 
-// The filter pair by the rank table, into rare_first and rare_second
-// (sepfinder_pair.cpp).
+// The filter's first pair, into rare_first and rare_second
+// (sepfinder_pair.cpp): the separator's ends, the rarer by the rank table
+// first, which costs a short field two look-ups.
 void ChooseFilterPair(SepFinder *finder);
+// The separator's two rarest bytes by the rank table, for a walk of many
+// matches, which pays for ranking every byte once.
+void RankFilterPair(const SepFinder &finder, int32_t *first, int32_t *second);
 // A pair for a text that floods the one in use (*first, *second): one that
 // the count bytes at seen pass at most half as often, into *first and
 // *second; false, leaving them, when there is none.

@@ -8,6 +8,8 @@
 // What it includes of ours has internal linkage for that reason: an SSE2
 // copy of an inline function could be the copy the linker keeps.
 #include <emmintrin.h>
+
+#include <cstring>
 #if defined(_MSC_VER)
 #include <intrin.h>
 #endif
@@ -212,13 +214,17 @@ int32_t ScanPair(const unsigned char *const text, const Text t, const int32_t la
   // occurs in most steps of this scan: then both are tested before the branch.
   s += kWidth - static_cast<int32_t>(reinterpret_cast<uintptr_t>(text + s + first) & (kWidth - 1));
   const int32_t begun = s;
-  for (int32_t busy = 0; s <= last - (kStep - 1); s += kStep) {
-    const unsigned char *p = text + s;
-    __m128i r0 = _mm_cmpeq_epi8(LoadAligned(p + first, t), a),
-            r1 = _mm_cmpeq_epi8(LoadAligned(p + first + kWidth, t), a);
-    __m128i r2 = _mm_cmpeq_epi8(LoadAligned(p + first + 2 * kWidth, t), a),
-            r3 = _mm_cmpeq_epi8(LoadAligned(p + first + 3 * kWidth, t), a);
+  // One pointer steps over the rarest byte's loads, so that a quiet step
+  // is its loads, compares and one branch.
+  const unsigned char *q = text + s + first;
+  const unsigned char *const stop = text + first + (last - (kStep - 1));
+  for (int32_t busy = 0; q <= stop; q += kStep) {
+    __m128i r0 = _mm_cmpeq_epi8(LoadAligned(q, t), a), r1 = _mm_cmpeq_epi8(LoadAligned(q + kWidth, t), a);
+    __m128i r2 = _mm_cmpeq_epi8(LoadAligned(q + 2 * kWidth, t), a),
+            r3 = _mm_cmpeq_epi8(LoadAligned(q + 3 * kWidth, t), a);
     if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(r0, r1), _mm_or_si128(r2, r3))) == 0) continue;
+    s = static_cast<int32_t>(q - first - text);
+    const unsigned char *p = text + s;
     const __m128i blocks[kBlocksPerStep] = {r0, r1, r2, r3};
     for (int i = 0; i < kBlocksPerStep; ++i) {
       __m128i both = _mm_and_si128(blocks[i], _mm_cmpeq_epi8(Load(p + kWidth * i + second, t), b));
@@ -226,10 +232,11 @@ int32_t ScanPair(const unsigned char *const text, const Text t, const int32_t la
     }
     // Counted only here, so that the steps without the rarest byte stay short.
     if (++busy > BusyBudget(s - begun)) {
-      s += kStep;
+      q += kStep;
       break;
     }
   }
+  s = static_cast<int32_t>(q - first - text);
   for (; s <= last - (kStep - 1); s += kStep) {
     const unsigned char *p = text + s;
     __m128i c0 = AlignedCandidateBytes(p, first, second, a, b, t),
@@ -262,12 +269,130 @@ int64_t WalkBytes(const unsigned char *text, int32_t len, unsigned char byte, in
   return found;
 }
 
+// The lean walk's budget of candidates that did not match: a few, and one
+// more every LeanMissEvery starts, so that a text whose filter passes a
+// stray start now and then stays on the lean walk (bench/tuning.md).
+#ifndef SEP_TUNE_LEAN_MISSES
+#define SEP_TUNE_LEAN_MISSES 8
+#endif
+#ifndef SEP_TUNE_LEAN_MISS_EVERY
+#define SEP_TUNE_LEAN_MISS_EVERY 256
+#endif
+enum : int32_t { LeanMisses = SEP_TUNE_LEAN_MISSES, LeanMissEvery = SEP_TUNE_LEAN_MISS_EVERY };
+
+template <class Word>
+Word WordAt(const unsigned char *p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);  // one load: compilers inline a fixed-size copy
+  return w;
+}
+
+// Whether the m (>= 2) bytes at p are the separator x's: words that
+// overlap at the end, each load inside both.
+bool SameBytes(const unsigned char *p, const unsigned char *x, int32_t m) {
+  if (m >= kWidth) {  // vectors at the start and the end, one branch
+    const __m128i head = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(x)));
+    const __m128i tail = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + m - kWidth)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(x + m - kWidth)));
+    if (m <= 2 * kWidth) return _mm_movemask_epi8(_mm_and_si128(head, tail)) == 0xFFFF;
+    for (int32_t i = 0; i + kWidth < m; i += kWidth)
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(x + i)))) != 0xFFFF)
+        return false;
+    return _mm_movemask_epi8(tail) == 0xFFFF;
+  }
+  if (m >= 8) {  // two words that overlap, in one vector
+    const __m128i t = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + m - 8)));
+    const __m128i s = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(x)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i *>(x + m - 8)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(t, s)) == 0xFFFF;
+  }
+  if (m >= 4) return WordAt<uint32_t>(p) == WordAt<uint32_t>(x) && WordAt<uint32_t>(p + m - 4) == WordAt<uint32_t>(x + m - 4);
+  return WordAt<uint16_t>(p) == WordAt<uint16_t>(x) && WordAt<uint16_t>(p + m - 2) == WordAt<uint16_t>(x + m - 2);
+}
+
+// The walk before any set-up, for short fields and texts the filter suits:
+// the filter's scan, each candidate compared plainly. Up to `most` matches
+// as a SepWalkFn; *handover is the start from which the full walk goes on
+// once more candidates missed than the budget allows, -1 when the text or
+// `most` was done here.
+int64_t LeanWalk(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
+                 const unsigned char **last, int32_t *handover) {
+  const unsigned char *const sep = finder.bytes;
+  const int32_t m = finder.len, last_start = len - m, first = finder.rare_first, second = finder.rare_second;
+  const Text t{text, text + len};
+  int64_t found = 0;
+  int32_t misses = 0, j = 0, base = 0, kept_last = -1;  // the kept block of candidates, none while kept_last < base
+  unsigned mask = 0;
+  *handover = -1;
+  if (last_start >= kWidth - 1) {  // the first sixteen starts, before the scan's own set-up
+    const __m128i a = _mm_set1_epi8(static_cast<char>(sep[first])), b = _mm_set1_epi8(static_cast<char>(sep[second]));
+    mask = Candidates(text, first, second, a, b, t);
+    kept_last = kWidth - 1;
+    if (mask != 0 && SameBytes(text + LowestBit(mask), sep, m)) {
+      *last = text + LowestBit(mask);
+      if (most == 1) return 1;
+      found = 1;
+      j = static_cast<int32_t>(LowestBit(mask)) + m;
+    }
+  }
+  while (j <= last_start) {
+    int32_t c = -1;
+    if (j >= base && j <= kept_last) {
+      const unsigned left = mask & (~0u << (j - base));
+      if (left != 0) c = base + static_cast<int32_t>(LowestBit(left));
+    }
+    if (c < 0) {
+      const int32_t from = j >= base && j <= kept_last ? kept_last + 1 : j;
+      int32_t at_base = -1;
+      c = ScanPair(text, t, last_start, sep, first, second, from, &at_base, &mask);
+      if (at_base >= 0) base = at_base, kept_last = at_base + (kWidth - 1);
+      if (c < 0) return found;
+    }
+    if (SameBytes(text + c, sep, m)) {
+      *last = text + c;
+      if (++found == most) return found;
+      j = c + m;
+    } else {
+      if (++misses > LeanMisses + c / LeanMissEvery) {
+        *handover = c + 1;
+        return found;
+      }
+      j = c + 1;
+    }
+  }
+  return found;
+}
+
+// The walk with its gauge, from where the lean walk gave up; a call of
+// its own, so that a short field does not set up its frame.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int64_t FullWalk(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
+                 const unsigned char **last) {
+  PairFilter pair(finder, text, len);
+  return Walk(finder, text, len, most, last, pair);
+}
+
 }  // namespace
 
 int64_t WalkSse2(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
                  const unsigned char **last) {
   SEP_CHECK(len >= finder.len);
-  if (finder.len == 1) return WalkBytes(text, len, finder.bytes[0], most, last);
-  PairFilter pair(finder, text, len);
-  return Walk(finder, text, len, most, last, pair);
+  if (finder.len == 1) {
+    if (most > 1) return WalkBytes(text, len, finder.bytes[0], most, last);
+    const unsigned char *match = FindByte(text, len, finder.bytes[0]);  // one call's first match, straight
+    if (match == nullptr) return 0;
+    *last = match;
+    return 1;
+  }
+  SepFinder walked = finder;  // a walk of many matches filters on the rarest pair
+  if (most > 1 && !finder.pair_final) RankFilterPair(finder, &walked.rare_first, &walked.rare_second);
+  int32_t from;
+  const int64_t found = LeanWalk(walked, text, len, most, last, &from);
+  if (from < 0 || from > len - finder.len) return found;
+  return found + FullWalk(walked, text + from, len - from, most - found, last);
 }

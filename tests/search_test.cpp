@@ -57,6 +57,7 @@ void PrepareSepFiltered(SepFinder *finder, const unsigned char *sep, int32_t len
   PrepareSepOn(finder, sep, len, path);
   finder->rare_first = first;
   finder->rare_second = second;
+  finder->pair_final = true;
 }
 
 long SearchAt(const unsigned char *text, size_t text_len, const std::string &sep, SepPath path) {
@@ -280,6 +281,8 @@ const std::vector<SearchCase> &SearchCases() {
        Repeated("0123e#6", 1024) + std::string(3000, 'e') + "0123ee6", "0123ee6"},
       {"the rank table's pair every third start, the separator's last byte absent: a new pair from the text",
        Repeated("qxa", 3000) + "qxqxe", "qxe"},
+      {"the lean walk hands over after its ninth miss, the match at the very next start",
+       Repeated("axb", 8 * 3) + "aabb", "abb"},
   };
   return cases;
 }
