@@ -65,6 +65,27 @@ int32_t Passes(const unsigned char *sep, int32_t m, const unsigned char *seen, i
   return passes;
 }
 
+// The offset at which most of the starts in the count bytes at seen that
+// pass the pair (i, k) first differ from the separator: the byte that
+// tells this text's near misses from a match, as a filter byte; the last
+// tallied when none passes or none differs.
+int32_t MostFailedOffset(const unsigned char *sep, int32_t m, const unsigned char *seen, int32_t count, int32_t i,
+                         int32_t k) {
+  enum { Tallied = 256 };  // offsets past these are left out of the tally
+  const int32_t tallied = m < Tallied ? m : Tallied;
+  uint16_t failed[Tallied];
+  for (int32_t o = 0; o < tallied; ++o) failed[o] = 0;
+  for (int32_t s = 0; s + m <= count; ++s) {
+    if (seen[s + i] != sep[i] || seen[s + k] != sep[k]) continue;
+    int32_t o = 0;
+    while (o < tallied && seen[s + o] == sep[o]) ++o;
+    if (o < tallied) ++failed[o];
+  }
+  int32_t most = tallied - 1;
+  for (int32_t o = 0; o < tallied; ++o) most = failed[o] > failed[most] ? o : most;
+  return most;
+}
+
 bool ChoosePairFromText(const SepFinder &finder, const unsigned char *seen, int32_t count, int32_t *first,
                         int32_t *second) {
   const unsigned char *sep = finder.bytes;
@@ -81,12 +102,12 @@ bool ChoosePairFromText(const SepFinder &finder, const unsigned char *seen, int3
   auto weight = [&](int32_t i) { return counts[sep[i]] * 256 + ByteRank[sep[i]]; };
   int32_t a, b;
   LeastPair(m, weight, &a, &b);
-  const int32_t offsets[4] = {a, b, 0, m - 1};
+  const int32_t offsets[5] = {a, b, 0, m - 1, MostFailedOffset(sep, m, seen, count, *first, *second)};
   const int32_t in_use = Passes(sep, m, seen, count, *first, *second);
   int32_t best = in_use / 2 + 1;
   bool found = false;
-  for (int x = 0; x < 4; ++x)
-    for (int y = x + 1; y < 4; ++y) {
+  for (int x = 0; x < 5; ++x)
+    for (int y = x + 1; y < 5; ++y) {
       int32_t i = offsets[x], k = offsets[y];
       if (i == k) continue;
       const int32_t passes = Passes(sep, m, seen, count, i, k);
