@@ -15,7 +15,7 @@
 #define SEP_TUNE_WINDOW 32
 #endif
 #ifndef SEP_TUNE_SPARSE_EVERY
-#define SEP_TUNE_SPARSE_EVERY 32
+#define SEP_TUNE_SPARSE_EVERY 64
 #endif
 #ifndef SEP_TUNE_MIN_SKIP
 #define SEP_TUNE_MIN_SKIP 3
