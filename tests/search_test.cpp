@@ -596,4 +596,30 @@ TEST(FindSep, FilterFloodAtTheLastStartReadsNothingMore) {
   UnmapGuardedPage(g);
 }
 
+// The filter's window of misses fills exactly at the last start, so the
+// pair is picked again from bytes that end with the text, on a page's last
+// byte: neither the tally of where the misses fail nor the trial of pairs
+// may read past them. Starts 0..lead-1 pass the filter and fail, then the
+// last start; for one lead of those tried, the miss there fills a window
+// (the lean walk takes the first few, the full walk's window the rest).
+TEST(FindSep, FilterRepickAtTheLastStartReadsNothingMore) {
+  GuardedPage g = MapGuardedPage();
+  for (SepPath path : Paths())
+  for (size_t m : {3u, 4u, 9u})
+  for (size_t lead = 8; lead <= 96; ++lead) {
+    std::string sep(m, 'e');
+    sep.front() = sep.back() = '#';
+    SepFinder finder;
+    PrepareSepFiltered(&finder, reinterpret_cast<const unsigned char *>(sep.data()), static_cast<int32_t>(m), 0,
+                       static_cast<int32_t>(m) - 1, path);
+    std::string text = std::string(lead - 1 + m, '#') + std::string(32 + m, 'x');
+    text.replace(text.size() - m, m, m, '#');  // a miss, with the filter's first byte where a next start would be
+    unsigned char *at = g.page + g.size - text.size();
+    std::memcpy(at, text.data(), text.size());
+    const unsigned char *found = FindSep(finder, at, static_cast<int32_t>(text.size()));
+    EXPECT_EQ(found == nullptr ? -1 : found - at, PlainScan(text, sep)) << PathName(path) << ", " << m << ", lead " << lead;
+  }
+  UnmapGuardedPage(g);
+}
+
 }  // namespace
