@@ -14,9 +14,9 @@
 // skip on a hash of each window's last two bytes from LongSep on. Sse2:
 // sixteen starts at a time, filtered on two of the separator's bytes (its
 // ends for one match, the rarest by the rank table for many), then, after
-// a burst of false candidates, the pair that the text just seen passes least. From two bytes on, both
-// verify with Two-Way and rest a filter that stops paying
-// (sepfinder_gauge.h), Two-Way running alone meanwhile.
+// a burst of false candidates, the pair that the text just seen passes
+// least. From two bytes on, both verify with Two-Way and rest a filter
+// that stops paying (sepfinder_gauge.h), Two-Way running alone meanwhile.
 enum class SepPath : unsigned char { Portable, Sse2 };
 
 struct SepFinder;
