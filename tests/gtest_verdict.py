@@ -9,7 +9,11 @@ end): a test that hangs is stopped at it, and one that hangs or kills the
 program is left out of a second run of the tests, so that the others still
 give their verdicts. A program that passes runs once.
 
-usage: gtest_verdict.py [--wine WINE] [--timeout SECONDS] PROGRAM [ARGS...]
+With --clock-from-output the limit is counted on the program's own
+clock, lines "@clock SECONDS", not the machine's: its tests set the time,
+so that they pass or fail alike on a fast machine and a busy one.
+
+usage: gtest_verdict.py [--wine WINE] [--timeout SECONDS] [--clock-from-output] PROGRAM [ARGS...]
 """
 import json
 import os
@@ -24,6 +28,8 @@ import time
 
 RUN = re.compile(r"^\[ RUN      \] (\S+)")
 DONE = re.compile(r"^\[ +(OK|FAILED|SKIPPED) +\] (\S+)")
+CLOCK = re.compile(r"^@clock (\d+)$")
+CLOCK_FROM_OUTPUT = False  # set by --clock-from-output
 
 
 def listed_tests(cmd):
@@ -48,34 +54,48 @@ def run_streaming(cmd, limit):
     seconds; returns its status (None when it was stopped), the test it
     was in at the end or None, and how many tests it finished."""
     p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
-    state = {"in": None, "done": 0, "since": time.monotonic()}
+    # The injected clock moves only in the output's order, so a test's
+    # start is never read after a later time; the limit is checked when it
+    # moves, and while the machine's clock runs, every half second.
+    state = {"in": None, "done": 0, "clock": 0, "stopped": False}
+    now = (lambda: state["clock"]) if CLOCK_FROM_OUTPUT else time.monotonic
+    state["since"] = now()
+
+    def stop_if_over():
+        if not state["stopped"] and now() - state["since"] > limit:
+            state["stopped"] = True
+            os.killpg(p.pid, signal.SIGKILL)
 
     def read():
         for raw in p.stdout:
             line = raw.decode("utf-8", "replace").rstrip("\r\n")
+            m = CLOCK.match(line) if CLOCK_FROM_OUTPUT else None
+            if m:
+                state["clock"] = int(m.group(1))
+                stop_if_over()
+                continue
             print(line, flush=True)
             m = RUN.match(line)
             if m:
                 state["in"] = m.group(1)
-                state["since"] = time.monotonic()
+                state["since"] = now()
             m = DONE.match(line)
             if m and m.group(2) == state["in"]:
                 state["in"] = None
                 state["done"] += 1
-                state["since"] = time.monotonic()
+                state["since"] = now()
 
     reader = threading.Thread(target=read)
     reader.start()
-    status = None
-    while status is None:
+    while True:
         try:
             status = p.wait(timeout=0.5)
+            break
         except subprocess.TimeoutExpired:
-            if time.monotonic() - state["since"] > limit:
-                os.killpg(p.pid, signal.SIGKILL)
-                p.wait()
-                break
+            stop_if_over()
     reader.join(timeout=10)
+    if state["stopped"]:
+        status = None
     return status, state["in"], state["done"]
 
 
@@ -161,7 +181,11 @@ def verdict(wine, limit, program_args):
 def main():
     args = sys.argv[1:]
     wine, limit = None, 600
-    while args and args[0] in ("--wine", "--timeout"):
+    global CLOCK_FROM_OUTPUT
+    while args and args[0] in ("--wine", "--timeout", "--clock-from-output"):
+        if args[0] == "--clock-from-output":
+            CLOCK_FROM_OUTPUT, args = True, args[1:]
+            continue
         if len(args) < 2:
             sys.exit(__doc__.strip().splitlines()[-1])
         if args[0] == "--wine":

@@ -13,10 +13,20 @@ import tempfile
 import scriptcheck
 
 # A fake program: lists A.One, A.Two and A.Three, runs those its negative
-# --gtest_filter leaves, and ends as MODE says.
+# --gtest_filter leaves, and ends as MODE says. It sets the runner's clock
+# ("@clock SECONDS"): a hang moves it far past any limit, then waits to be
+# stopped, and a slow test moves it 4 s; nothing waits on the machine's speed.
 FAKE = r'''#!/usr/bin/env python3
 import json, sys, time
 MODE = %r
+clock = 0
+def advance(seconds):
+    global clock
+    clock += seconds
+    print("@clock %%d" %% clock, flush=True)
+def hang():
+    advance(1000)
+    time.sleep(60)
 args = sys.argv[1:]
 if "--gtest_list_tests" in args:
     print("A.\n  One\n  Two\n  Three")
@@ -25,15 +35,15 @@ report = [a.split(":", 1)[1] for a in args if a.startswith("--gtest_output=json:
 left_out = [a.split("=-", 1)[1].split(":") for a in args if a.startswith("--gtest_filter=-")]
 names = [n for n in ("One", "Two", "Three") if not left_out or "A." + n not in left_out[0]]
 if MODE == "hang at the start":
-    time.sleep(60)
+    hang()
 def run(name):
     print("[ RUN      ] A." + name, flush=True)
     if MODE.startswith("crash in Two") and name == "Two":
         sys.exit(0)  # as Wine 8 may exit after a crash
     if MODE.startswith("hang in Two") and name == "Two" or MODE == "hang in Two and Three" and name == "Three":
-        time.sleep(60)
+        hang()
     if MODE == "slow":
-        time.sleep(4)
+        advance(4)
     print("[       OK ] A." + name + " (0 ms)", flush=True)
 for name in names:
     run(name)
@@ -88,8 +98,8 @@ def main(verdict):
                 f.write(FAKE % mode)
             os.chmod(fake, 0o755)
             limit = str(SLOW.get(mode, 3))
-            p = subprocess.run([sys.executable, os.path.abspath(verdict), "--timeout", limit, fake], capture_output=True,
-                               text=True, cwd=tmp, timeout=120)
+            p = subprocess.run([sys.executable, os.path.abspath(verdict), "--timeout", limit, "--clock-from-output", fake],
+                               capture_output=True, text=True, cwd=tmp, timeout=120)
             wrong = [s for s in says if s not in p.stdout] + [s for s in never if s in p.stdout]
             if (p.returncode == 0) != passes or wrong:
                 failures.append("%s: exit %d, output %r; want %s, %r in it and %r not"
