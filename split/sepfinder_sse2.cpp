@@ -107,6 +107,27 @@ inline unsigned Candidates(const unsigned char *at, int32_t first, int32_t secon
       _mm_and_si128(_mm_cmpeq_epi8(Load(at + first, t), a), _mm_cmpeq_epi8(Load(at + second, t), b))));
 }
 
+// Four blocks' compare results as one mask of 64 starts, the first block lowest.
+inline uint64_t StepMask(__m128i c0, __m128i c1, __m128i c2, __m128i c3) {
+  const uint32_t low = static_cast<uint32_t>(_mm_movemask_epi8(c0)) | static_cast<uint32_t>(_mm_movemask_epi8(c1)) << 16;
+  const uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(c2)) | static_cast<uint32_t>(_mm_movemask_epi8(c3)) << 16;
+  return static_cast<uint64_t>(high) << 32 | low;
+}
+
+unsigned LowestBit64(uint64_t mask) {  // mask != 0
+  const uint32_t low = static_cast<uint32_t>(mask);
+  return low != 0 ? LowestBit(low) : 32 + LowestBit(static_cast<uint32_t>(mask >> 32));
+}
+
+// The candidates among the 64 starts from at, as StepMask orders them.
+inline uint64_t StepCandidates(const unsigned char *at, int32_t first, int32_t second, __m128i a, __m128i b, Text t) {
+  auto both = [&](int32_t i) {
+    return _mm_and_si128(_mm_cmpeq_epi8(Load(at + kWidth * i + first, t), a),
+                         _mm_cmpeq_epi8(Load(at + kWidth * i + second, t), b));
+  };
+  return StepMask(both(0), both(1), both(2), both(3));
+}
+
 int32_t ScanPair(const unsigned char *text, Text t, int32_t last, const unsigned char *sep, int32_t first, int32_t second,
                  int32_t s, int32_t *kept_base, unsigned *kept_mask);
 
@@ -313,57 +334,100 @@ bool SameBytes(const unsigned char *p, const unsigned char *x, int32_t m) {
   return WordAt<uint16_t>(p) == WordAt<uint16_t>(x) && WordAt<uint16_t>(p + m - 2) == WordAt<uint16_t>(x + m - 2);
 }
 
+// Steps of 64 starts that the lean walk tests itself after a candidate,
+// before it hands a quiet stretch to ScanPair: a dense walk then pays
+// ScanPair's set-up only where matches lie far apart (bench/tuning.md).
+#ifndef SEP_TUNE_NEAR_STEPS
+#define SEP_TUNE_NEAR_STEPS 2
+#endif
+enum : int32_t { NearSteps = SEP_TUNE_NEAR_STEPS };
+
 // The walk before any set-up, for short fields and texts the filter suits:
-// the filter's scan, each candidate compared plainly. Up to `most` matches
-// as a SepWalkFn; *handover is the start from which the full walk goes on
-// once more candidates missed than the budget allows, -1 when the text or
-// `most` was done here.
-int64_t LeanWalk(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
+// the filter's candidates compared plainly as each step of them is found,
+// the steps just after a candidate tested here and only a quiet stretch
+// left to ScanPair. Up to `most` matches from start `from` on, as a
+// SepWalkFn would find them; *handover is the
+// start from which the full walk goes on once more candidates missed than
+// the budget allows, -1 when the text or `most` was done here.
+#if defined(__GNUC__)
+__attribute__((noinline))  // a call of its own, so that FirstInBlock's caller sets up no frame for it
+#endif
+int64_t LeanWalk(const SepFinder &finder, const unsigned char *text, int32_t len, int32_t from, int64_t most,
                  const unsigned char **last, int32_t *handover) {
   const unsigned char *const sep = finder.bytes;
   const int32_t m = finder.len, last_start = len - m, first = finder.rare_first, second = finder.rare_second;
   const Text t{text, text + len};
+  const __m128i a = _mm_set1_epi8(static_cast<char>(sep[first])), b = _mm_set1_epi8(static_cast<char>(sep[second]));
   int64_t found = 0;
-  int32_t misses = 0, j = 0, base = 0, kept_last = -1;  // the kept block of candidates, none while kept_last < base
-  unsigned mask = 0;
+  int32_t misses = 0, j = from;  // j: the first start a match may take
+  // The candidates not yet looked at among the starts from base, one bit
+  // each; next is the first start no step has covered; quiet counts the
+  // steps here without a candidate since the last, and starts full: until
+  // a first candidate, ScanPair's quiet loop is the faster.
+  int32_t base = from, next = from, quiet = NearSteps;
+  uint64_t mask = 0;
   *handover = -1;
-  if (last_start >= kWidth - 1) {  // the first sixteen starts, before the scan's own set-up
-    const __m128i a = _mm_set1_epi8(static_cast<char>(sep[first])), b = _mm_set1_epi8(static_cast<char>(sep[second]));
-    mask = Candidates(text, first, second, a, b, t);
-    kept_last = kWidth - 1;
-    if (mask != 0 && SameBytes(text + LowestBit(mask), sep, m)) {
-      *last = text + LowestBit(mask);
-      if (most == 1) return 1;
-      found = 1;
-      j = static_cast<int32_t>(LowestBit(mask)) + m;
-    }
-  }
-  while (j <= last_start) {
-    int32_t c = -1;
-    if (j >= base && j <= kept_last) {
-      const unsigned left = mask & (~0u << (j - base));
-      if (left != 0) c = base + static_cast<int32_t>(LowestBit(left));
-    }
-    if (c < 0) {
-      const int32_t from = j >= base && j <= kept_last ? kept_last + 1 : j;
-      int32_t at_base = -1;
-      c = ScanPair(text, t, last_start, sep, first, second, from, &at_base, &mask);
-      if (at_base >= 0) base = at_base, kept_last = at_base + (kWidth - 1);
-      if (c < 0) return found;
-    }
+  // Candidate c of the mask, its bit the lowest: false once the walk is done.
+  auto visit = [&](int32_t c) {
     if (SameBytes(text + c, sep, m)) {
       *last = text + c;
-      if (++found == most) return found;
+      if (++found == most) return false;
       j = c + m;
+      mask = j - base >= kStep ? 0 : mask & (~uint64_t{0} << (j - base));
     } else {
       if (++misses > LeanMisses + c / LeanMissEvery) {
         *handover = c + 1;
-        return found;
+        return false;
       }
-      j = c + 1;
+      mask &= mask - 1;
     }
+    return true;
+  };
+  for (;;) {
+    while (mask != 0)
+      if (!visit(base + static_cast<int32_t>(LowestBit64(mask)))) return found;
+    // The next step follows the last, whole steps that a match spans
+    // skipped: its loads then wait on no comparison of the one before.
+    int32_t s = next;
+    if (j > s) s += (j - s) & ~(kStep - 1);
+    if (s > last_start) return found;
+    if (quiet < NearSteps && last_start - s >= kStep - 1) {
+      base = s, next = s + kStep;
+      mask = StepCandidates(text + s, first, second, a, b, t) & (j > s ? ~uint64_t{0} << (j - s) : ~uint64_t{0});
+      quiet = mask != 0 ? 0 : quiet + 1;
+      continue;
+    }
+    int32_t at_base = -1;
+    unsigned block = 0;
+    const int32_t scan_from = j > s ? j : s;
+    const int32_t c = ScanPair(text, t, last_start, sep, first, second, scan_from, &at_base, &block);
+    if (c < 0) return found;
+    if (at_base >= 0) {
+      base = at_base, next = at_base + kWidth, mask = block;
+    } else {  // one by one, where fewer than sixteen starts are left
+      base = c, next = c + 1, mask = 1;
+    }
+    // A candidate beyond a step's reach says that the next may be too:
+    // ScanPair goes on at once, without the step here that would miss.
+    quiet = c - scan_from < kStep ? 0 : NearSteps;
+    if (!visit(c)) return found;  // ScanPair's own answer, without finding it again in the mask
   }
-  return found;
+}
+
+// One call's match among the first sixteen starts, before the walk's
+// set-up, where the text has sixteen starts: its start, or -1 when none
+// of them matches.
+int32_t FirstInBlock(const SepFinder &finder, const unsigned char *text, int32_t len) {
+  const unsigned char *const sep = finder.bytes;
+  const int32_t first = finder.rare_first, second = finder.rare_second;
+  SEP_CHECK(len - finder.len >= kWidth - 1);
+  unsigned mask = Candidates(text, first, second, _mm_set1_epi8(static_cast<char>(sep[first])),
+                             _mm_set1_epi8(static_cast<char>(sep[second])), Text{text, text + len});
+  for (; mask != 0; mask &= mask - 1) {
+    const int32_t c = static_cast<int32_t>(LowestBit(mask));
+    if (SameBytes(text + c, sep, finder.len)) return c;
+  }
+  return -1;
 }
 
 // The walk with its gauge, from where the lean walk gave up; a call of
@@ -389,10 +453,19 @@ int64_t WalkSse2(const SepFinder &finder, const unsigned char *text, int32_t len
     *last = match;
     return 1;
   }
+  int32_t start = 0;
+  if (most == 1 && len - finder.len >= kWidth - 1) {  // a short field's match is often in its first bytes
+    const int32_t c = FirstInBlock(finder, text, len);
+    if (c >= 0) {
+      *last = text + c;
+      return 1;
+    }
+    start = kWidth;
+  }
   SepFinder walked = finder;  // a walk of many matches filters on the rarest pair
   if (most > 1 && !finder.pair_final) RankFilterPair(finder, &walked.rare_first, &walked.rare_second);
   int32_t from;
-  const int64_t found = LeanWalk(walked, text, len, most, last, &from);
+  const int64_t found = LeanWalk(walked, text, len, start, most, last, &from);
   if (from < 0 || from > len - finder.len) return found;
   return found + FullWalk(walked, text + from, len - from, most - found, last);
 }

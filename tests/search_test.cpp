@@ -283,6 +283,10 @@ const std::vector<SearchCase> &SearchCases() {
        Repeated("qxa", 3000) + "qxqxe", "qxe"},
       {"the lean walk hands over after its ninth miss, the match at the very next start",
        Repeated("axb", 8 * 3) + "aabb", "abb"},
+      {"a run of one byte, a separator of two of it: each match drops the candidates it overlaps",
+       std::string(300, 'a'), "aa"},
+      {"a 100-byte separator back to back: a walk steps over all 64 starts a match covers",
+       Repeated(std::string(99, 'q') + "z", 800), std::string(99, 'q') + "z"},
   };
   return cases;
 }
