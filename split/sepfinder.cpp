@@ -2,6 +2,7 @@
 // that walk a path.
 #include "sepfinder.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -46,9 +47,17 @@ const SepPathInfo &SepPathOf(SepPath path) {
 bool SepPathAvailable(SepPath path) { return SepPathOf(path).available(); }
 
 SepPath FastestSepPath() {
-  for (int i = kSepPathCount - 1; i > 0; --i)
-    if (kSepPaths[i].available()) return kSepPaths[i].path;
-  return kSepPaths[0].path;
+  // The processor's answer, found on first use and the same ever after:
+  // every call's PrepareSep asks.
+  static std::atomic<int> known{-1};
+  int fastest = known.load(std::memory_order_relaxed);
+  if (fastest < 0) {
+    fastest = 0;
+    for (int i = kSepPathCount - 1; i > 0 && fastest == 0; --i)
+      if (kSepPaths[i].available()) fastest = i;
+    known.store(fastest, std::memory_order_relaxed);
+  }
+  return kSepPaths[fastest].path;
 }
 
 void PrepareSepOn(SepFinder *finder, const unsigned char *sep, int32_t len, SepPath path) {

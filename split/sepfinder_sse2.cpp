@@ -52,6 +52,18 @@ inline unsigned Equal(__m128i block, __m128i needle) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, needle)));
 }
 
+// Four blocks' compare results as one mask of 64 starts, the first block lowest.
+inline uint64_t StepMask(__m128i c0, __m128i c1, __m128i c2, __m128i c3) {
+  const uint32_t low = static_cast<uint32_t>(_mm_movemask_epi8(c0)) | static_cast<uint32_t>(_mm_movemask_epi8(c1)) << 16;
+  const uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(c2)) | static_cast<uint32_t>(_mm_movemask_epi8(c3)) << 16;
+  return static_cast<uint64_t>(high) << 32 | low;
+}
+
+unsigned LowestBit64(uint64_t mask) {  // mask != 0
+  const uint32_t low = static_cast<uint32_t>(mask);
+  return low != 0 ? LowestBit(low) : 32 + LowestBit(static_cast<uint32_t>(mask >> 32));
+}
+
 const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned char byte) {
   if (len < kWidth) {
     for (int32_t i = 0; i < len; ++i)
@@ -73,6 +85,15 @@ const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned c
     if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(b))) return p + kWidth + LowestBit(mask);
     if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(c))) return p + 2 * kWidth + LowestBit(mask);
     return p + 3 * kWidth + LowestBit(static_cast<unsigned>(_mm_movemask_epi8(d)));
+  }
+  if (p == end) return nullptr;
+  if (len >= kStep) {  // the rest as one step over the last 64 bytes, overlapping what was searched
+    const unsigned char *q = end - kStep;
+    const uint64_t mask = StepMask(_mm_cmpeq_epi8(Load(q, t), needle), _mm_cmpeq_epi8(Load(q + kWidth, t), needle),
+                                   _mm_cmpeq_epi8(Load(q + 2 * kWidth, t), needle),
+                                   _mm_cmpeq_epi8(Load(q + 3 * kWidth, t), needle)) &
+                          (~uint64_t{0} << (p - q));
+    return mask != 0 ? q + LowestBit64(mask) : nullptr;
   }
   for (; end - p >= kWidth; p += kWidth)
     if (unsigned mask = Equal(LoadAligned(p, t), needle)) return p + LowestBit(mask);
@@ -105,18 +126,6 @@ inline __m128i AlignedCandidateBytes(const unsigned char *at, int32_t first, int
 inline unsigned Candidates(const unsigned char *at, int32_t first, int32_t second, __m128i a, __m128i b, Text t) {
   return static_cast<unsigned>(_mm_movemask_epi8(
       _mm_and_si128(_mm_cmpeq_epi8(Load(at + first, t), a), _mm_cmpeq_epi8(Load(at + second, t), b))));
-}
-
-// Four blocks' compare results as one mask of 64 starts, the first block lowest.
-inline uint64_t StepMask(__m128i c0, __m128i c1, __m128i c2, __m128i c3) {
-  const uint32_t low = static_cast<uint32_t>(_mm_movemask_epi8(c0)) | static_cast<uint32_t>(_mm_movemask_epi8(c1)) << 16;
-  const uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(c2)) | static_cast<uint32_t>(_mm_movemask_epi8(c3)) << 16;
-  return static_cast<uint64_t>(high) << 32 | low;
-}
-
-unsigned LowestBit64(uint64_t mask) {  // mask != 0
-  const uint32_t low = static_cast<uint32_t>(mask);
-  return low != 0 ? LowestBit(low) : 32 + LowestBit(static_cast<uint32_t>(mask >> 32));
 }
 
 // The candidates among the 64 starts from at, as StepMask orders them.
@@ -310,7 +319,10 @@ Word WordAt(const unsigned char *p) {
 
 // Whether the m (>= 2) bytes at p are the separator x's: words that
 // overlap at the end, each load inside both.
-bool SameBytes(const unsigned char *p, const unsigned char *x, int32_t m) {
+#if defined(__GNUC__)
+__attribute__((always_inline))  // a call per candidate costs a dense walk and a short field more than its code
+#endif
+inline bool SameBytes(const unsigned char *p, const unsigned char *x, int32_t m) {
   if (m >= kWidth) {  // vectors at the start and the end, one branch
     const __m128i head = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
                                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(x)));
