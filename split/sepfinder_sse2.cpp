@@ -52,6 +52,11 @@ inline unsigned Equal(__m128i block, __m128i needle) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, needle)));
 }
 
+// The byte in all sixteen lanes, made from a 32-bit word: a byte held in
+// a char can be spilled and reloaded as a word on 32-bit x86, a reload
+// that waits for the store (and takes a shuffle fewer than _mm_set1_epi8).
+inline __m128i Splat(unsigned char byte) { return _mm_set1_epi32(static_cast<int>(byte * 0x01010101u)); }
+
 // Four blocks' compare results as one mask of 64 starts, the first block lowest.
 inline uint64_t StepMask(__m128i c0, __m128i c1, __m128i c2, __m128i c3) {
   const uint32_t low = static_cast<uint32_t>(_mm_movemask_epi8(c0)) | static_cast<uint32_t>(_mm_movemask_epi8(c1)) << 16;
@@ -70,7 +75,7 @@ const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned c
       if (text[i] == byte) return text + i;
     return nullptr;
   }
-  const __m128i needle = _mm_set1_epi8(static_cast<char>(byte));
+  const __m128i needle = Splat(byte);
   const unsigned char *const end = text + len;
   const Text t{text, end};
   if (unsigned mask = Equal(Load(text, t), needle)) return text + LowestBit(mask);
@@ -226,7 +231,7 @@ int32_t ScanPair(const unsigned char *const text, const Text t, const int32_t la
     *kept_mask = mask;
     return mask != 0 ? base + static_cast<int32_t>(LowestBit(mask)) : -1;
   };
-  const __m128i a = _mm_set1_epi8(static_cast<char>(sep[first])), b = _mm_set1_epi8(static_cast<char>(sep[second]));
+  const __m128i a = Splat(sep[first]), b = Splat(sep[second]);
   if (last - s < (kWidth - 1)) {
     if (last < (kWidth - 1)) {  // fewer than sixteen starts in all: one by one
       for (; s <= last; ++s)
@@ -369,7 +374,7 @@ int64_t LeanWalk(const SepFinder &finder, const unsigned char *text, int32_t len
   const unsigned char *const sep = finder.bytes;
   const int32_t m = finder.len, last_start = len - m, first = finder.rare_first, second = finder.rare_second;
   const Text t{text, text + len};
-  const __m128i a = _mm_set1_epi8(static_cast<char>(sep[first])), b = _mm_set1_epi8(static_cast<char>(sep[second]));
+  const __m128i a = Splat(sep[first]), b = Splat(sep[second]);
   int64_t found = 0;
   int32_t misses = 0, j = from;  // j: the first start a match may take
   // The candidates not yet looked at among the starts from base, one bit
@@ -433,8 +438,7 @@ int32_t FirstInBlock(const SepFinder &finder, const unsigned char *text, int32_t
   const unsigned char *const sep = finder.bytes;
   const int32_t first = finder.rare_first, second = finder.rare_second;
   SEP_CHECK(len - finder.len >= kWidth - 1);
-  unsigned mask = Candidates(text, first, second, _mm_set1_epi8(static_cast<char>(sep[first])),
-                             _mm_set1_epi8(static_cast<char>(sep[second])), Text{text, text + len});
+  unsigned mask = Candidates(text, first, second, Splat(sep[first]), Splat(sep[second]), Text{text, text + len});
   for (; mask != 0; mask &= mask - 1) {
     const int32_t c = static_cast<int32_t>(LowestBit(mask));
     if (SameBytes(text + c, sep, finder.len)) return c;
