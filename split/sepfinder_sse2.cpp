@@ -69,6 +69,24 @@ unsigned LowestBit64(uint64_t mask) {  // mask != 0
   return low != 0 ? LowestBit(low) : 32 + LowestBit(static_cast<uint32_t>(mask >> 32));
 }
 
+// 0xFF in each byte position where any of the four aligned blocks at p
+// holds the needle's byte.
+inline __m128i StepAny(const unsigned char *p, __m128i needle, Text t) {
+  return _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(LoadAligned(p, t), needle), _mm_cmpeq_epi8(LoadAligned(p + kWidth, t), needle)),
+      _mm_or_si128(_mm_cmpeq_epi8(LoadAligned(p + 2 * kWidth, t), needle),
+                   _mm_cmpeq_epi8(LoadAligned(p + 3 * kWidth, t), needle)));
+}
+
+// Steps FindByte takes one at a time before it takes two a branch: a
+// walk's next match mostly lies within them, and there a pair of steps
+// costs more than it saves; past them, over a long quiet stretch, it saves
+// about a tenth of a 1 KiB field (bench/tuning.md).
+#ifndef SEP_TUNE_SINGLE_STEPS
+#define SEP_TUNE_SINGLE_STEPS 4
+#endif
+enum : int32_t { SingleSteps = SEP_TUNE_SINGLE_STEPS };
+
 const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned char byte) {
   if (len < kWidth) {
     for (int32_t i = 0; i < len; ++i)
@@ -81,7 +99,12 @@ const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned c
   if (unsigned mask = Equal(Load(text, t), needle)) return text + LowestBit(mask);
   // From the first 16-byte boundary after the start, aligned, four blocks a step.
   const unsigned char *p = text + (kWidth - (reinterpret_cast<uintptr_t>(text) & (kWidth - 1)));
-  for (; end - p >= kStep; p += kStep) {
+  for (int32_t steps = 0; end - p >= kStep; p += kStep) {
+    if (++steps > SingleSteps) {  // two steps a branch while the byte is absent; the step below finds where
+      for (; end - p >= 2 * kStep; p += 2 * kStep)
+        if (_mm_movemask_epi8(_mm_or_si128(StepAny(p, needle, t), StepAny(p + kStep, needle, t))) != 0) break;
+      if (end - p < kStep) break;
+    }
     __m128i a = _mm_cmpeq_epi8(LoadAligned(p, t), needle), b = _mm_cmpeq_epi8(LoadAligned(p + kWidth, t), needle);
     __m128i c = _mm_cmpeq_epi8(LoadAligned(p + 2 * kWidth, t), needle),
             d = _mm_cmpeq_epi8(LoadAligned(p + 3 * kWidth, t), needle);
@@ -476,7 +499,18 @@ int64_t WalkSse2(const SepFinder &finder, const unsigned char *text, int32_t len
       *last = text + c;
       return 1;
     }
-    start = kWidth;
+    // Then the scan itself, without the lean walk's frame: a field with no
+    // match, or one the first candidate matches, needs no more.
+    int32_t base = -1;
+    unsigned block = 0;
+    const int32_t next = ScanPair(text, Text{text, text + len}, len - finder.len, finder.bytes, finder.rare_first,
+                                  finder.rare_second, kWidth, &base, &block);
+    if (next < 0) return 0;
+    if (SameBytes(text + next, finder.bytes, finder.len)) {
+      *last = text + next;
+      return 1;
+    }
+    start = next + 1;
   }
   SepFinder walked = finder;  // a walk of many matches filters on the rarest pair
   if (most > 1 && !finder.pair_final) RankFilterPair(finder, &walked.rare_first, &walked.rare_second);

@@ -285,6 +285,8 @@ const std::vector<SearchCase> &SearchCases() {
        Repeated("axb", 8 * 3) + "aabb", "abb"},
       {"a run of one byte, a separator of two of it: each match drops the candidates it overlaps",
        std::string(300, 'a'), "aa"},
+      {"a 1-byte separator after a long quiet stretch: FindByte's two steps a branch, the match at every distance",
+       std::string(700, 'x') + "," + std::string(80, 'x'), ","},
       {"a 100-byte separator back to back: a walk steps over all 64 starts a match covers",
        Repeated(std::string(99, 'q') + "z", 800), std::string(99, 'q') + "z"},
   };
