@@ -165,8 +165,27 @@ inline uint64_t StepCandidates(const unsigned char *at, int32_t first, int32_t s
   return StepMask(both(0), both(1), both(2), both(3));
 }
 
+// A scan's answer as a value, so that its callers keep no local whose
+// address is taken (each such function gets a stack cookie on Windows):
+// the block of sixteen starts from base holding the first candidate, its
+// candidates in mask; mask 0 when there is none. Where the text has fewer
+// than sixteen starts, the candidate alone, as base with mask 1.
+struct ScanBlock {
+  int32_t base;
+  unsigned mask;
+};
+ScanBlock ScanBlockFrom(const unsigned char *text, Text t, int32_t last, const unsigned char *sep, int32_t first,
+                        int32_t second, int32_t s);
+
+// ScanBlockFrom for the pair filter: the first candidate, or -1, its block
+// to *kept_base and *kept_mask.
 int32_t ScanPair(const unsigned char *text, Text t, int32_t last, const unsigned char *sep, int32_t first, int32_t second,
-                 int32_t s, int32_t *kept_base, unsigned *kept_mask);
+                 int32_t s, int32_t *kept_base, unsigned *kept_mask) {
+  const ScanBlock hit = ScanBlockFrom(text, t, last, sep, first, second, s);
+  if (hit.mask == 0) return -1;
+  if (last >= kWidth - 1) *kept_base = hit.base, *kept_mask = hit.mask;
+  return hit.base + static_cast<int32_t>(LowestBit(hit.mask));
+}
 
 // Bytes of the text before a flooded candidate that a new pair is chosen
 // by: enough to tell a pair that passes half as often, few enough that
@@ -243,23 +262,21 @@ class PairFilter {
 };
 
 // The filter's scan from start s, on its own arguments, which keep the
-// loops' values in registers on 32-bit x86: the first candidate, or -1;
-// the block of sixteen starts it lies in goes to *base and *mask.
-int32_t ScanPair(const unsigned char *const text, const Text t, const int32_t last, const unsigned char *const sep,
-                 const int32_t first, const int32_t second, int32_t s, int32_t *kept_base, unsigned *kept_mask) {
-  if (s > last) return -1;
+// loops' values in registers on 32-bit x86.
+ScanBlock ScanBlockFrom(const unsigned char *const text, const Text t, const int32_t last,
+                        const unsigned char *const sep, const int32_t first, const int32_t second, int32_t s) {
+  const ScanBlock none{0, 0};
+  if (s > last) return none;
   auto keep = [&](int32_t base, unsigned mask) {
     SEP_CHECK(base >= 0 && base + (kWidth - 1) <= last);
-    *kept_base = base;
-    *kept_mask = mask;
-    return mask != 0 ? base + static_cast<int32_t>(LowestBit(mask)) : -1;
+    return ScanBlock{base, mask};
   };
   const __m128i a = Splat(sep[first]), b = Splat(sep[second]);
   if (last - s < (kWidth - 1)) {
     if (last < (kWidth - 1)) {  // fewer than sixteen starts in all: one by one
       for (; s <= last; ++s)
-        if (text[s + first] == sep[first] && text[s + second] == sep[second]) return s;
-      return -1;
+        if (text[s + first] == sep[first] && text[s + second] == sep[second]) return ScanBlock{s, 1};
+      return none;
     }
     // The last sixteen starts, overlapping; those before s were searched.
     const int32_t base = last - (kWidth - 1);
@@ -308,7 +325,7 @@ int32_t ScanPair(const unsigned char *const text, const Text t, const int32_t la
   }
   for (; s <= last - (kWidth - 1); s += kWidth)
     if (unsigned mask = Candidates(text + s, first, second, a, b, t)) return keep(s, mask);
-  if (s > last) return -1;
+  if (s > last) return none;
   const int32_t base = last - (kWidth - 1);
   SEP_CHECK(s - base > 0 && s - base < kWidth);
   return keep(base, Candidates(text + base, first, second, a, b, t) & (~0u << (s - base)));
@@ -437,16 +454,12 @@ int64_t LeanWalk(const SepFinder &finder, const unsigned char *text, int32_t len
       quiet = mask != 0 ? 0 : quiet + 1;
       continue;
     }
-    int32_t at_base = -1;
-    unsigned block = 0;
     const int32_t scan_from = j > s ? j : s;
-    const int32_t c = ScanPair(text, t, last_start, sep, first, second, scan_from, &at_base, &block);
-    if (c < 0) return found;
-    if (at_base >= 0) {
-      base = at_base, next = at_base + kWidth, mask = block;
-    } else {  // one by one, where fewer than sixteen starts are left
-      base = c, next = c + 1, mask = 1;
-    }
+    const ScanBlock hit = ScanBlockFrom(text, t, last_start, sep, first, second, scan_from);
+    if (hit.mask == 0) return found;
+    const int32_t c = hit.base + static_cast<int32_t>(LowestBit(hit.mask));
+    base = hit.base, mask = hit.mask;
+    next = last_start >= kWidth - 1 ? hit.base + kWidth : c + 1;  // c + 1: a candidate found one by one
     // A candidate beyond a step's reach says that the next may be too:
     // ScanPair goes on at once, without the step here that would miss.
     quiet = c - scan_from < kStep ? 0 : NearSteps;
@@ -501,11 +514,10 @@ int64_t WalkSse2(const SepFinder &finder, const unsigned char *text, int32_t len
     }
     // Then the scan itself, without the lean walk's frame: a field with no
     // match, or one the first candidate matches, needs no more.
-    int32_t base = -1;
-    unsigned block = 0;
-    const int32_t next = ScanPair(text, Text{text, text + len}, len - finder.len, finder.bytes, finder.rare_first,
-                                  finder.rare_second, kWidth, &base, &block);
-    if (next < 0) return 0;
+    const ScanBlock hit = ScanBlockFrom(text, Text{text, text + len}, len - finder.len, finder.bytes,
+                                        finder.rare_first, finder.rare_second, kWidth);
+    if (hit.mask == 0) return 0;
+    const int32_t next = hit.base + static_cast<int32_t>(LowestBit(hit.mask));
     if (SameBytes(text + next, finder.bytes, finder.len)) {
       *last = text + next;
       return 1;
