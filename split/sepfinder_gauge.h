@@ -15,13 +15,16 @@
 #define SEP_TUNE_WINDOW 32
 #endif
 #ifndef SEP_TUNE_SPARSE_EVERY
-#define SEP_TUNE_SPARSE_EVERY 64
+#define SEP_TUNE_SPARSE_EVERY 512
 #endif
 #ifndef SEP_TUNE_MIN_SKIP
 #define SEP_TUNE_MIN_SKIP 3
 #endif
 #ifndef SEP_TUNE_REST_FIRST
 #define SEP_TUNE_REST_FIRST 256
+#endif
+#ifndef SEP_TUNE_REPICKS_MOST
+#define SEP_TUNE_REPICKS_MOST 2
 #endif
 #ifndef SEP_TUNE_REST_MOST
 #define SEP_TUNE_REST_MOST 8192
@@ -38,7 +41,8 @@ enum : int32_t {
   SparseEvery = SEP_TUNE_SPARSE_EVERY,
   MinSkip = SEP_TUNE_MIN_SKIP,
   RestFirst = SEP_TUNE_REST_FIRST,
-  RestMost = SEP_TUNE_REST_MOST
+  RestMost = SEP_TUNE_REST_MOST,
+  RepicksMost = SEP_TUNE_REPICKS_MOST
 };
 
 class FilterGauge {
@@ -55,12 +59,12 @@ class FilterGauge {
     misses_ = 0;
     flooded_ = span < Window * MinSkip;
     if (span >= Window * SparseEvery) {
-      repicked_ = false;
+      repicks_ = 0;
       rest_ = RestFirst;
       return Keep;
     }
-    if (!repicked_) {
-      repicked_ = true;
+    if (repicks_ < RepicksMost) {
+      ++repicks_;
       return Repick;
     }
     return flooded_ ? Rest : Keep;
@@ -74,7 +78,7 @@ class FilterGauge {
   int32_t RestFrom(int32_t at, int32_t last) {
     const int32_t until = last - at >= rest_ ? at + rest_ : last + 1;
     rest_ = rest_ < RestMost / 2 ? rest_ * 2 : RestMost;
-    repicked_ = false;
+    repicks_ = 0;
     return until;
   }
 
@@ -86,7 +90,8 @@ class FilterGauge {
 
  private:
   int32_t from_, misses_ = 0, rest_ = RestFirst;
-  bool repicked_ = false, flooded_ = false;
+  int32_t repicks_ = 0;
+  bool flooded_ = false;
 };
 
 }  // namespace

@@ -102,20 +102,76 @@ bool ChoosePairFromText(const SepFinder &finder, const unsigned char *seen, int3
   auto weight = [&](int32_t i) { return counts[sep[i]] * 256 + ByteRank[sep[i]]; };
   int32_t a, b;
   LeastPair(m, weight, &a, &b);
-  const int32_t offsets[5] = {a, b, 0, m - 1, MostFailedOffset(sep, m, seen, count, *first, *second)};
+  const int32_t failed = MostFailedOffset(sep, m, seen, count, *first, *second);
+  const int32_t offsets[5] = {a, b, 0, m - 1, failed};
   const int32_t in_use = Passes(sep, m, seen, count, *first, *second);
   int32_t best = in_use / 2 + 1;
   bool found = false;
-  for (int x = 0; x < 5; ++x)
-    for (int y = x + 1; y < 5; ++y) {
-      int32_t i = offsets[x], k = offsets[y];
-      if (i == k) continue;
-      const int32_t passes = Passes(sep, m, seen, count, i, k);
-      if (passes >= best) continue;
-      best = passes;
-      if (weight(k) < weight(i)) i = offsets[y], k = offsets[x];  // the less common first
-      *first = i, *second = k;
-      found = true;
+  auto consider = [&](int32_t i, int32_t k) {
+    if (i == k) return;
+    const int32_t passes = Passes(sep, m, seen, count, i, k);
+    if (passes >= best) return;
+    best = passes;
+    if (weight(k) < weight(i)) {  // the less common first
+      const int32_t was = i;
+      i = k, k = was;
     }
+    *first = i, *second = k;
+    found = true;
+  };
+  for (int x = 0; x < 5; ++x)
+    for (int y = x + 1; y < 5; ++y) consider(offsets[x], offsets[y]);
+  // The failing byte with every other: on a text of near misses whose
+  // bytes repeat within the separator (digits), the bytes least common
+  // and the ends may all pass the near misses shifted by that repeat,
+  // while one pair with the failing byte passes none.
+  for (int32_t k = 0; k < m && best > 0; ++k) consider(failed, k);
   return found;
+}
+
+int32_t ChooseWideFromText(const SepFinder &finder, const unsigned char *seen, int32_t count, int32_t first,
+                           int32_t second, bool again, int32_t *offsets) {
+  const unsigned char *sep = finder.bytes;
+  const int32_t m = finder.len, starts = count - m + 1;
+  if (m < 3 || starts < 1) return 0;
+  // Which of the starts seen pass the offsets taken so far, as bytes, the
+  // most of them a choice is made on: a seen window is short.
+  enum { Most = 256 };
+  unsigned char pass[Most];
+  const int32_t tried = starts < Most ? starts : Most;
+  int32_t passes = 0;
+  for (int32_t s = 0; s < tried; ++s) {
+    pass[s] = seen[s + first] == sep[first] && seen[s + second] == sep[second];
+    passes += pass[s];
+  }
+  const int32_t with_pair = passes;
+  int32_t n = 0;
+  offsets[n++] = first;
+  offsets[n++] = second;
+  // Each round adds the offset that leaves fewest of those starts passing;
+  // on a small alphabet each byte divides them, and on a periodic text the
+  // bytes together pass where no two do. Again (a pair picked from the
+  // text flooded as well, though the starts seen passed it too seldom to
+  // tell): a third offset whatever, the byte least common in the seen.
+  uint16_t counts[256] = {};
+  if (again)
+    for (int32_t i = 0; i < count; ++i) ++counts[seen[i]];
+  while (n < WideMost && (passes > 0 || (again && n < 3))) {
+    int32_t pick = -1, least = passes, rarest = 0;
+    for (int32_t k = 0; k < m; ++k) {
+      bool taken = false;
+      for (int32_t i = 0; i < n; ++i) taken = taken || offsets[i] == k;
+      if (taken) continue;
+      int32_t left = 0;
+      for (int32_t s = 0; s < tried; ++s) left += pass[s] && seen[s + k] == sep[k];
+      const bool rarer = pick >= 0 && left == least && counts[sep[k]] < rarest;
+      if (left < least || (again && pick < 0 && left <= least) || rarer) pick = k, least = left, rarest = counts[sep[k]];
+    }
+    if (pick < 0) break;
+    for (int32_t s = 0; s < tried; ++s) pass[s] = pass[s] && seen[s + pick] == sep[pick];
+    offsets[n++] = pick;
+    passes = least;
+  }
+  // Worth its wider loads only if it passes at most half as many as the pair.
+  return n > 2 && (again || passes <= with_pair / 2) ? n : 0;
 }
