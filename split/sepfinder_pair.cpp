@@ -129,6 +129,10 @@ bool ChoosePairFromText(const SepFinder &finder, const unsigned char *seen, int3
   return found;
 }
 
+int32_t PairPasses(const SepFinder &finder, const unsigned char *seen, int32_t count, int32_t first, int32_t second) {
+  return Passes(finder.bytes, finder.len, seen, count, first, second);
+}
+
 int32_t ChooseWideFromText(const SepFinder &finder, const unsigned char *seen, int32_t count, int32_t first,
                            int32_t second, bool again, int32_t *offsets) {
   const unsigned char *sep = finder.bytes;
@@ -136,7 +140,7 @@ int32_t ChooseWideFromText(const SepFinder &finder, const unsigned char *seen, i
   if (m < 3 || starts < 1) return 0;
   // Which of the starts seen pass the offsets taken so far, as bytes, the
   // most of them a choice is made on: a seen window is short.
-  enum { Most = 256 };
+  enum { Most = 128 };
   unsigned char pass[Most];
   const int32_t tried = starts < Most ? starts : Most;
   int32_t passes = 0;
@@ -167,7 +171,8 @@ int32_t ChooseWideFromText(const SepFinder &finder, const unsigned char *seen, i
       const bool rarer = pick >= 0 && left == least && counts[sep[k]] < rarest;
       if (left < least || (again && pick < 0 && left <= least) || rarer) pick = k, least = left, rarest = counts[sep[k]];
     }
-    if (pick < 0) break;
+    // An offset that does not halve what passes costs its loads for little.
+    if (pick < 0 || (least * 2 > passes && !(again && n < 3))) break;
     for (int32_t s = 0; s < tried; ++s) pass[s] = pass[s] && seen[s + pick] == sep[pick];
     offsets[n++] = pick;
     passes = least;

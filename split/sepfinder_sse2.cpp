@@ -116,7 +116,7 @@ int32_t ScanWide(const unsigned char *text, Text t, int32_t last, const unsigned
 // Bytes of the text before a flooded candidate that a new pair is chosen
 // by: enough to tell a pair that passes half as often, few enough that
 // trying pairs costs a short search little (bench/tuning.md).
-enum { kSeen = 128 };
+enum { kSeen = 96 };
 
 // The pair filter: sixteen starts at a time, keeping the last block's
 // candidates, so that a flood costs one pair of loads per sixteen starts
@@ -178,7 +178,11 @@ class PairFilter {
     int32_t first = first_, second = second_;
     const bool repicked = ChoosePairFromText(finder_, text_ + from, to - from, &first, &second);
     int32_t offsets[WideMost];
-    const bool again = picked_ && wide_ == 0;
+    // A pair picked from the text floods again though the starts seen pass
+    // it seldom (a start in 32 at most): too few to choose a pair by, so
+    // the wide filter, whatever. More often, and the text has changed.
+    const bool again =
+        picked_ && wide_ == 0 && PairPasses(finder_, text_ + from, to - from, first_, second_) <= (to - from) / 32;
     const int32_t wide = ChooseWideFromText(finder_, text_ + from, to - from, first, second, again, offsets);
     if (!repicked && wide == 0) return false;
     first_ = first, second_ = second, wide_ = wide, picked_ = true;
