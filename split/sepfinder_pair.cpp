@@ -138,15 +138,16 @@ int32_t ChooseWideFromText(const SepFinder &finder, const unsigned char *seen, i
   const unsigned char *sep = finder.bytes;
   const int32_t m = finder.len, starts = count - m + 1;
   if (m < 3 || starts < 1) return 0;
-  // Which of the starts seen pass the offsets taken so far, as bytes, the
-  // most of them a choice is made on: a seen window is short.
-  enum { Most = 128 };
-  unsigned char pass[Most];
+  // The starts seen that pass the offsets taken so far, the most of them a
+  // choice is made on: each round tries only those, and keeps those that
+  // pass its pick, so that the rounds cost about twice the first.
+  enum { Most = 256 };
+  int32_t pass[Most];
   const int32_t tried = starts < Most ? starts : Most;
   int32_t passes = 0;
   for (int32_t s = 0; s < tried; ++s) {
-    pass[s] = seen[s + first] == sep[first] && seen[s + second] == sep[second];
-    passes += pass[s];
+    pass[passes] = s;
+    passes += seen[s + first] == sep[first] && seen[s + second] == sep[second];
   }
   const int32_t with_pair = passes;
   int32_t n = 0;
@@ -167,15 +168,19 @@ int32_t ChooseWideFromText(const SepFinder &finder, const unsigned char *seen, i
       for (int32_t i = 0; i < n; ++i) taken = taken || offsets[i] == k;
       if (taken) continue;
       int32_t left = 0;
-      for (int32_t s = 0; s < tried; ++s) left += pass[s] && seen[s + k] == sep[k];
+      for (int32_t i = 0; i < passes; ++i) left += seen[pass[i] + k] == sep[k];
       const bool rarer = pick >= 0 && left == least && counts[sep[k]] < rarest;
       if (left < least || (again && pick < 0 && left <= least) || rarer) pick = k, least = left, rarest = counts[sep[k]];
     }
     // An offset that does not halve what passes costs its loads for little.
     if (pick < 0 || (least * 2 > passes && !(again && n < 3))) break;
-    for (int32_t s = 0; s < tried; ++s) pass[s] = pass[s] && seen[s + pick] == sep[pick];
+    int32_t kept = 0;
+    for (int32_t i = 0; i < passes; ++i) {
+      pass[kept] = pass[i];
+      kept += seen[pass[i] + pick] == sep[pick];
+    }
     offsets[n++] = pick;
-    passes = least;
+    passes = kept;
   }
   // Worth its wider loads only if it passes at most half as many as the pair.
   return n > 2 && (again || passes <= with_pair / 2) ? n : 0;

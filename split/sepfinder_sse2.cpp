@@ -116,7 +116,7 @@ int32_t ScanWide(const unsigned char *text, Text t, int32_t last, const unsigned
 // Bytes of the text before a flooded candidate that a new pair is chosen
 // by: enough to tell a pair that passes half as often, few enough that
 // trying pairs costs a short search little (bench/tuning.md).
-enum { kSeen = 96 };
+enum { kSeen = 128 };
 
 // The pair filter: sixteen starts at a time, keeping the last block's
 // candidates, so that a flood costs one pair of loads per sixteen starts
@@ -185,6 +185,9 @@ class PairFilter {
         picked_ && wide_ == 0 && PairPasses(finder_, text_ + from, to - from, first_, second_) <= (to - from) / 32;
     const int32_t wide = ChooseWideFromText(finder_, text_ + from, to - from, first, second, again, offsets);
     if (!repicked && wide == 0) return false;
+    // A wide filter that floods is replaced only by a wider one: a pair
+    // that the few starts seen pass less often may well pass more.
+    if (wide_ > 0 && wide <= wide_) return false;
     first_ = first, second_ = second, wide_ = wide, picked_ = true;
     for (int32_t i = 0; i < wide; ++i) offsets_[i] = offsets[i];
     kept_last_ = -1;
@@ -275,12 +278,19 @@ int32_t ScanPair(const unsigned char *const text, const Text t, const int32_t la
   return keep(base, Candidates(text + base, first, second, a, b, t) & (~0u << (s - base)));
 }
 
-// Starts at..at+15 whose bytes at the n offsets all match, as a bit mask.
+// Starts at..at+15 whose bytes at the n offsets all match, 0xFF in each
+// such byte.
+inline __m128i WideCandidateBytes(const unsigned char *at, const int32_t *offsets, const __m128i *bytes, int32_t n,
+                                  Text t) {
+  __m128i all = _mm_cmpeq_epi8(Load(at + offsets[0], t), bytes[0]);
+  for (int32_t i = 1; i < n; ++i) all = _mm_and_si128(all, _mm_cmpeq_epi8(Load(at + offsets[i], t), bytes[i]));
+  return all;
+}
+
+// The same as a bit mask.
 inline unsigned WideCandidates(const unsigned char *at, const int32_t *offsets, const __m128i *bytes, int32_t n,
                                Text t) {
-  __m128i both = _mm_cmpeq_epi8(Load(at + offsets[0], t), bytes[0]);
-  for (int32_t i = 1; i < n; ++i) both = _mm_and_si128(both, _mm_cmpeq_epi8(Load(at + offsets[i], t), bytes[i]));
-  return static_cast<unsigned>(_mm_movemask_epi8(both));
+  return static_cast<unsigned>(_mm_movemask_epi8(WideCandidateBytes(at, offsets, bytes, n, t)));
 }
 
 // The wide filter's scan from start s, as ScanPair: n (<= WideMost)
@@ -300,6 +310,20 @@ int32_t ScanWide(const unsigned char *const text, const Text t, const int32_t la
   }
   __m128i bytes[WideMost];
   for (int32_t i = 0; i < n; ++i) bytes[i] = _mm_set1_epi8(static_cast<char>(sep[offsets[i]]));
+  // Four blocks a step, one branch, where candidates are rarer than one in 64.
+  for (; s <= last - (kStep - 1); s += kStep) {
+    const unsigned char *p = text + s;
+    __m128i c0 = WideCandidateBytes(p, offsets, bytes, n, t), c1 = WideCandidateBytes(p + kWidth, offsets, bytes, n, t);
+    __m128i c2 = WideCandidateBytes(p + 2 * kWidth, offsets, bytes, n, t),
+            c3 = WideCandidateBytes(p + 3 * kWidth, offsets, bytes, n, t);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(c0, c1), _mm_or_si128(c2, c3))) == 0) continue;
+    const __m128i blocks[kBlocksPerStep] = {c0, c1, c2, c3};
+    for (int i = 0; i < kBlocksPerStep; ++i)
+      if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(blocks[i]))) {
+        *kept_base = s + kWidth * i, *kept_mask = mask;
+        return s + kWidth * i + static_cast<int32_t>(LowestBit(mask));
+      }
+  }
   for (; s <= last - (kWidth - 1); s += kWidth)
     if (unsigned mask = WideCandidates(text + s, offsets, bytes, n, t)) {
       *kept_base = s, *kept_mask = mask;
