@@ -33,9 +33,10 @@
 namespace {
 
 // A window of misses at most one in SparseEvery starts: the filter pays.
-// Denser: it picks another pair from the text, once until it pays again or
-// has rested. Denser than one in MinSkip even so: it rests, RestFirst
-// starts, twice as long each time it floods again, up to RestMost.
+// Denser: it picks another pair (or wider filter) from the text, up to
+// RepicksMost times until it pays again or has rested. Denser than one in
+// MinSkip even so: it rests, RestFirst starts, twice as long each time it
+// floods again, up to RestMost.
 enum : int32_t {
   Window = SEP_TUNE_WINDOW,
   SparseEvery = SEP_TUNE_SPARSE_EVERY,

@@ -129,8 +129,16 @@ bool ChoosePairFromText(const SepFinder &finder, const unsigned char *seen, int3
   return found;
 }
 
-int32_t PairPasses(const SepFinder &finder, const unsigned char *seen, int32_t count, int32_t first, int32_t second) {
-  return Passes(finder.bytes, finder.len, seen, count, first, second);
+int32_t FilterPasses(const SepFinder &finder, const unsigned char *seen, int32_t count, const int32_t *offsets,
+                     int32_t n) {
+  const unsigned char *sep = finder.bytes;
+  int32_t passes = 0;
+  for (int32_t s = 0; s + finder.len <= count; ++s) {
+    bool all = true;
+    for (int32_t i = 0; i < n && all; ++i) all = seen[s + offsets[i]] == sep[offsets[i]];
+    passes += all;
+  }
+  return passes;
 }
 
 int32_t ChooseWideFromText(const SepFinder &finder, const unsigned char *seen, int32_t count, int32_t first,

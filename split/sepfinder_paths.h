@@ -38,8 +38,9 @@ void RankFilterPair(const SepFinder &finder, int32_t *first, int32_t *second);
 // *second; false, leaving them, when there is none.
 bool ChoosePairFromText(const SepFinder &finder, const unsigned char *seen, int32_t count, int32_t *first,
                         int32_t *second);
-// How many of the starts in the count bytes at seen pass the pair (first, second).
-int32_t PairPasses(const SepFinder &finder, const unsigned char *seen, int32_t count, int32_t first, int32_t second);
+// How many of the starts in the count bytes at seen pass the n offsets.
+int32_t FilterPasses(const SepFinder &finder, const unsigned char *seen, int32_t count, const int32_t *offsets,
+                     int32_t n);
 // For a text that every pair floods: up to WideMost offsets, starting with
 // the pair (first, second), that together the starts in the count bytes at
 // seen pass at most half as often as the pair, into offsets; how many

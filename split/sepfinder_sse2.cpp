@@ -113,9 +113,10 @@ int32_t ScanPair(const unsigned char *text, Text t, int32_t last, const unsigned
 int32_t ScanWide(const unsigned char *text, Text t, int32_t last, const unsigned char *sep, const int32_t *offsets,
                  int32_t n, int32_t s, int32_t *kept_base, unsigned *kept_mask);
 
-// Bytes of the text before a flooded candidate that a new pair is chosen
-// by: enough to tell a pair that passes half as often, few enough that
-// trying pairs costs a short search little (bench/tuning.md).
+// Bytes of the text on each side of a flooded candidate's window end that
+// a new pair or wide filter is chosen by: enough to tell a pair that passes
+// half as often and to choose up to WideMost offsets, few enough that
+// trying them costs a short search little (bench/tuning.md).
 enum { kSeen = 128 };
 
 // The pair filter: sixteen starts at a time, keeping the last block's
@@ -175,19 +176,31 @@ class PairFilter {
   bool Repick(int32_t at) {
     const int32_t end = at + finder_.len, from = end > kSeen ? end - kSeen : 0;
     const int32_t left = static_cast<int32_t>(t_.end - text_) - end, to = end + (left < kSeen ? left : kSeen);
+    const unsigned char *const seen = text_ + from;
+    const int32_t count = to - from;
     int32_t first = first_, second = second_;
-    const bool repicked = ChoosePairFromText(finder_, text_ + from, to - from, &first, &second);
-    int32_t offsets[WideMost];
+    const bool repicked = ChoosePairFromText(finder_, seen, count, &first, &second);
+    // How often the starts seen pass what is in use.
+    const int32_t pair[2] = {first_, second_};
+    const int32_t in_use = wide_ > 0 ? FilterPasses(finder_, seen, count, offsets_, wide_)
+                                     : FilterPasses(finder_, seen, count, pair, 2);
     // A pair picked from the text floods again though the starts seen pass
     // it seldom (a start in 32 at most): too few to choose a pair by, so
     // the wide filter, whatever. More often, and the text has changed.
-    const bool again =
-        picked_ && wide_ == 0 && PairPasses(finder_, text_ + from, to - from, first_, second_) <= (to - from) / 32;
-    const int32_t wide = ChooseWideFromText(finder_, text_ + from, to - from, first, second, again, offsets);
+    const bool again = picked_ && wide_ == 0 && in_use <= count / 32;
+    int32_t offsets[WideMost];
+    const int32_t wide = ChooseWideFromText(finder_, seen, count, first, second, again, offsets);
     if (!repicked && wide == 0) return false;
-    // A wide filter that floods is replaced only by a wider one: a pair
-    // that the few starts seen pass less often may well pass more.
-    if (wide_ > 0 && wide <= wide_) return false;
+    // A wide filter that floods is replaced by what passes at most half as
+    // many of the starts seen, where they show it (a few passes), or else
+    // only by a wider one: a pair that a start or two fewer pass may well
+    // pass more.
+    if (wide_ > 0) {
+      const int32_t pick[2] = {first, second};
+      const int32_t passes = wide > 0 ? FilterPasses(finder_, seen, count, offsets, wide)
+                                      : FilterPasses(finder_, seen, count, pick, 2);
+      if (!(in_use >= 4 && passes * 2 <= in_use) && !(wide > wide_ && passes <= in_use)) return false;
+    }
     first_ = first, second_ = second, wide_ = wide, picked_ = true;
     for (int32_t i = 0; i < wide; ++i) offsets_[i] = offsets[i];
     kept_last_ = -1;
