@@ -59,9 +59,11 @@ void RankFilterPair(const SepFinder &finder, int32_t *first, int32_t *second) {
 }
 
 // How many of the starts in the count bytes at seen pass the pair (i, k).
-int32_t Passes(const unsigned char *sep, int32_t m, const unsigned char *seen, int32_t count, int32_t i, int32_t k) {
+// Counted up to limit: a pair that reaches it is out of the running.
+int32_t Passes(const unsigned char *sep, int32_t m, const unsigned char *seen, int32_t count, int32_t i, int32_t k,
+               int32_t limit = INT32_MAX) {
   int32_t passes = 0;
-  for (int32_t s = 0; s + m <= count; ++s) passes += seen[s + i] == sep[i] && seen[s + k] == sep[k];
+  for (int32_t s = 0; s + m <= count && passes < limit; ++s) passes += seen[s + i] == sep[i] && seen[s + k] == sep[k];
   return passes;
 }
 
@@ -109,7 +111,7 @@ bool ChoosePairFromText(const SepFinder &finder, const unsigned char *seen, int3
   bool found = false;
   auto consider = [&](int32_t i, int32_t k) {
     if (i == k) return;
-    const int32_t passes = Passes(sep, m, seen, count, i, k);
+    const int32_t passes = Passes(sep, m, seen, count, i, k, best);
     if (passes >= best) return;
     best = passes;
     if (weight(k) < weight(i)) {  // the less common first

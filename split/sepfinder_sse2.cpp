@@ -172,14 +172,17 @@ class PairFilter {
   // often as the pair in use, or, where every pair passes too many, three
   // or four offsets together that pass at most half as often as the best
   // pair; false when there is neither. The bytes seen run from kSeen
-  // before the window's end to kSeen past it, inside the text.
+  // before the window's end to kSeen past it, inside the text; pairs are
+  // tried on half as many either side.
   bool Repick(int32_t at) {
     const int32_t end = at + finder_.len, from = end > kSeen ? end - kSeen : 0;
     const int32_t left = static_cast<int32_t>(t_.end - text_) - end, to = end + (left < kSeen ? left : kSeen);
     const unsigned char *const seen = text_ + from;
     const int32_t count = to - from;
+    // Pairs are tried on the middle half, which tells them apart well enough.
+    const int32_t pair_from = end > kSeen / 2 ? end - kSeen / 2 : 0, pair_to = end + (left < kSeen / 2 ? left : kSeen / 2);
     int32_t first = first_, second = second_;
-    const bool repicked = ChoosePairFromText(finder_, seen, count, &first, &second);
+    const bool repicked = ChoosePairFromText(finder_, text_ + pair_from, pair_to - pair_from, &first, &second);
     // How often the starts seen pass what is in use.
     const int32_t pair[2] = {first_, second_};
     const int32_t in_use = wide_ > 0 ? FilterPasses(finder_, seen, count, offsets_, wide_)
