@@ -180,7 +180,8 @@ int32_t ChooseWideFromText(const SepFinder &finder, const unsigned char *seen, i
       int32_t left = 0;
       for (int32_t i = 0; i < passes; ++i) left += seen[pass[i] + k] == sep[k];
       const bool rarer = pick >= 0 && left == least && counts[sep[k]] < rarest;
-      if (left < least || (again && pick < 0 && left <= least) || rarer) pick = k, least = left, rarest = counts[sep[k]];
+      if (left < least || (again && pick < 0 && left <= least) || rarer)
+        pick = k, least = left, rarest = counts[sep[k]];
     }
     // An offset that does not halve what passes costs its loads for little.
     if (pick < 0 || (least * 2 > passes && !(again && n < 3))) break;

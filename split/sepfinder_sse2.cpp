@@ -170,8 +170,8 @@ class PairFilter {
 
   // A pair that the text around the window at `at` passes at most half as
   // often as the pair in use, or, where every pair passes too many, three
-  // or four offsets together that pass at most half as often as the best
-  // pair; false when there is neither. The bytes seen run from kSeen
+  // to WideMost offsets together that pass at most half as often as the
+  // best pair; false when there is neither. The bytes seen run from kSeen
   // before the window's end to kSeen past it, inside the text; pairs are
   // tried on half as many either side.
   bool Repick(int32_t at) {
@@ -180,7 +180,8 @@ class PairFilter {
     const unsigned char *const seen = text_ + from;
     const int32_t count = to - from;
     // Pairs are tried on the middle half, which tells them apart well enough.
-    const int32_t pair_from = end > kSeen / 2 ? end - kSeen / 2 : 0, pair_to = end + (left < kSeen / 2 ? left : kSeen / 2);
+    const int32_t half = kSeen / 2;
+    const int32_t pair_from = end > half ? end - half : 0, pair_to = end + (left < half ? left : half);
     int32_t first = first_, second = second_;
     const bool repicked = ChoosePairFromText(finder_, text_ + pair_from, pair_to - pair_from, &first, &second);
     // How often the starts seen pass what is in use.
@@ -310,8 +311,10 @@ inline unsigned WideCandidates(const unsigned char *at, const int32_t *offsets, 
 }
 
 // The wide filter's scan from start s, as ScanPair: n (<= WideMost)
-// offsets ANDed, sixteen starts a step, for texts on which every pair
-// passes too often for the rarest byte's quiet steps to matter.
+// offsets ANDed, 64 starts a step, for texts on which every pair passes
+// too often for the rarest byte's quiet steps to matter. A wide filter
+// comes only after a window of misses, so a text of fewer than sixteen
+// starts does not reach here; it is searched one by one all the same.
 int32_t ScanWide(const unsigned char *const text, const Text t, const int32_t last, const unsigned char *const sep,
                  const int32_t *const offsets, const int32_t n, int32_t s, int32_t *kept_base, unsigned *kept_mask) {
   SEP_CHECK(n >= 2 && n <= WideMost);
