@@ -223,6 +223,12 @@ class PairFilter {
   unsigned char sep16_[kWidth];  // the separator's first bytes, for a separator shorter than a vector
 };
 
+// The pair filter can go wide, so its gauge re-picks on sparser misses.
+template <>
+struct GaugeOf<PairFilter> {
+  static constexpr GaugeBounds bounds = kWideBounds;
+};
+
 // The filter's scan from start s, on its own arguments, which keep the
 // loops' values in registers on 32-bit x86: the first candidate, or -1;
 // the block of sixteen starts it lies in goes to *base and *mask.
