@@ -283,6 +283,13 @@ const std::vector<SearchCase> &SearchCases() {
        Repeated("qxa", 3000) + "qxqxe", "qxe"},
       {"the lean walk hands over after its ninth miss, the match at the very next start",
        Repeated("axb", 8 * 3) + "aabb", "abb"},
+      {"the word-wise scan's first filter byte in every word, never a candidate: both bytes from the next word on",
+       Repeated("xbax", 400) + "ab", "ab"},
+      {"a 23-byte separator past 4 KiB of plain text, where a long separator's lean walk would hand over to the skip",
+       std::string(4100, '.') + "12345678901234567890123" + std::string(40, '.'), "12345678901234567890123"},
+      {"a 31-byte separator, longer than the host passes: past the lean walk's first starts the portable path skips, "
+       "then its skip floods and hands over to the pair filter",
+       Repeated("ababc", 6000) + Repeated("ab", 30) + "c", Repeated("ab", 30) + "c"},
   };
   return cases;
 }
