@@ -60,14 +60,23 @@ inline Lanes LanesFrom(Lanes marks, int32_t from) { return marks & (~Lanes(0) <<
 // The first i from `from` up to stop, in steps of a word, whose word at
 // p + i holds the byte splat is made of; past stop when none does. Its own
 // arguments keep the loop's values in registers on 32-bit x86.
+// As AnyZeroLane before the mask, which the caller takes once for many words.
+inline Lanes ZeroBorrows(const unsigned char *q, Lanes splat) {
+  const Lanes w = LoadLanes(q) ^ splat;
+  return (w - LaneOnes) & ~w;
+}
+
 int32_t ScanWords(const unsigned char *const p, int32_t i, const int32_t stop, const Lanes splat) {
-  for (; stop - i >= 3 * kLanes; i += 4 * kLanes) {
-    const Lanes w0 = LoadLanes(p + i) ^ splat, w1 = LoadLanes(p + i + kLanes) ^ splat;
-    const Lanes w2 = LoadLanes(p + i + 2 * kLanes) ^ splat, w3 = LoadLanes(p + i + 3 * kLanes) ^ splat;
-    // As AnyZeroLane on each, the one mask taken at the end.
-    if ((((w0 - LaneOnes) & ~w0) | ((w1 - LaneOnes) & ~w1) | ((w2 - LaneOnes) & ~w2) | ((w3 - LaneOnes) & ~w3)) &
-        LaneHigh)
-      break;
+  if (stop - i >= 3 * kLanes) {  // four words a step, on one pointer
+    const unsigned char *q = p + i, *const q_stop = p + (stop - 3 * kLanes);
+    for (; q <= q_stop; q += 4 * kLanes) {
+      Lanes any = ZeroBorrows(q, splat);
+      any |= ZeroBorrows(q + kLanes, splat);
+      any |= ZeroBorrows(q + 2 * kLanes, splat);
+      any |= ZeroBorrows(q + 3 * kLanes, splat);
+      if (any & LaneHigh) break;
+    }
+    i = static_cast<int32_t>(q - p);
   }
   for (; i <= stop; i += kLanes)
     if (AnyZeroLane(LoadLanes(p + i) ^ splat)) return i;
