@@ -215,6 +215,15 @@ struct KeptWord {
       if (const Lanes left = LanesFrom(marks, from - base)) return base + LowestLane(left);
       from = last + 1;
     }
+    if (last_start - from >= kLanes - 1) {  // the next word here, without a scan's set-up: a dense walk's usual case
+      const Lanes c = ZeroLanes(PairLanes(text + from + first, text + from + second, LaneOnes * sep[first],
+                                          LaneOnes * sep[second]));
+      if (c != 0) {
+        base = from, last = from + (kLanes - 1), marks = c;
+        return from + LowestLane(c);
+      }
+      from += kLanes;
+    }
     int32_t at_base = -1;
     const int32_t c = ScanPair(text, last_start, sep, first, second, from, &at_base, &marks);
     if (at_base >= 0) base = at_base, last = at_base + (kLanes - 1);
