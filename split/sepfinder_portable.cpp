@@ -105,8 +105,15 @@ int64_t WalkByte(const unsigned char *text, int32_t len, unsigned char byte, int
     return false;
   };
   int32_t i = 0;
-  while ((i = ScanWords(text, i, stop, splat)) <= stop) {
-    if (take(i, ZeroLanes(LoadLanes(text + i) ^ splat))) return found;
+  while (i <= stop) {
+    // The next word here first, the usual case of a dense walk and of a
+    // short field's first match; the scan only past it.
+    Lanes marks = ZeroLanes(LoadLanes(text + i) ^ splat);
+    if (marks == 0) {
+      if ((i = ScanWords(text, i + kLanes, stop, splat)) > stop) break;
+      marks = ZeroLanes(LoadLanes(text + i) ^ splat);
+    }
+    if (take(i, marks)) return found;
     i += kLanes;
   }
   if (i < len) {  // the last bytes, as the end of the word that ends the text
