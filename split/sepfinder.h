@@ -16,8 +16,10 @@
 // sixteen starts at a time, filtered on two of the separator's bytes (its
 // ends for one match, the rarest by the rank table for many), then, after
 // a burst of false candidates, the pair that the text just seen passes
-// least. From two bytes on, both verify with Two-Way and rest a filter
-// that stops paying (sepfinder_gauge.h), Two-Way running alone meanwhile.
+// least, or, where every pair passes too often, three to eight of its
+// bytes together. From two bytes on, both verify with Two-Way and rest a
+// filter that stops paying (sepfinder_gauge.h), Two-Way running alone
+// meanwhile.
 enum class SepPath : unsigned char { Portable, Sse2 };
 
 struct SepFinder;

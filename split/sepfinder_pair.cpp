@@ -59,9 +59,11 @@ void RankFilterPair(const SepFinder &finder, int32_t *first, int32_t *second) {
 }
 
 // How many of the starts in the count bytes at seen pass the pair (i, k).
-int32_t Passes(const unsigned char *sep, int32_t m, const unsigned char *seen, int32_t count, int32_t i, int32_t k) {
+// Counted up to limit: a pair that reaches it is out of the running.
+int32_t Passes(const unsigned char *sep, int32_t m, const unsigned char *seen, int32_t count, int32_t i, int32_t k,
+               int32_t limit = INT32_MAX) {
   int32_t passes = 0;
-  for (int32_t s = 0; s + m <= count; ++s) passes += seen[s + i] == sep[i] && seen[s + k] == sep[k];
+  for (int32_t s = 0; s + m <= count && passes < limit; ++s) passes += seen[s + i] == sep[i] && seen[s + k] == sep[k];
   return passes;
 }
 
@@ -102,20 +104,95 @@ bool ChoosePairFromText(const SepFinder &finder, const unsigned char *seen, int3
   auto weight = [&](int32_t i) { return counts[sep[i]] * 256 + ByteRank[sep[i]]; };
   int32_t a, b;
   LeastPair(m, weight, &a, &b);
-  const int32_t offsets[5] = {a, b, 0, m - 1, MostFailedOffset(sep, m, seen, count, *first, *second)};
+  const int32_t failed = MostFailedOffset(sep, m, seen, count, *first, *second);
+  const int32_t offsets[5] = {a, b, 0, m - 1, failed};
   const int32_t in_use = Passes(sep, m, seen, count, *first, *second);
   int32_t best = in_use / 2 + 1;
   bool found = false;
-  for (int x = 0; x < 5; ++x)
-    for (int y = x + 1; y < 5; ++y) {
-      int32_t i = offsets[x], k = offsets[y];
-      if (i == k) continue;
-      const int32_t passes = Passes(sep, m, seen, count, i, k);
-      if (passes >= best) continue;
-      best = passes;
-      if (weight(k) < weight(i)) i = offsets[y], k = offsets[x];  // the less common first
-      *first = i, *second = k;
-      found = true;
+  auto consider = [&](int32_t i, int32_t k) {
+    if (i == k) return;
+    const int32_t passes = Passes(sep, m, seen, count, i, k, best);
+    if (passes >= best) return;
+    best = passes;
+    if (weight(k) < weight(i)) {  // the less common first
+      const int32_t was = i;
+      i = k, k = was;
     }
+    *first = i, *second = k;
+    found = true;
+  };
+  for (int x = 0; x < 5; ++x)
+    for (int y = x + 1; y < 5; ++y) consider(offsets[x], offsets[y]);
+  // The failing byte with every other: on a text of near misses whose
+  // bytes repeat within the separator (digits), the bytes least common
+  // and the ends may all pass the near misses shifted by that repeat,
+  // while one pair with the failing byte passes none.
+  for (int32_t k = 0; k < m && best > 0; ++k) consider(failed, k);
   return found;
+}
+
+int32_t FilterPasses(const SepFinder &finder, const unsigned char *seen, int32_t count, const int32_t *offsets,
+                     int32_t n) {
+  const unsigned char *sep = finder.bytes;
+  int32_t passes = 0;
+  for (int32_t s = 0; s + finder.len <= count; ++s) {
+    bool all = true;
+    for (int32_t i = 0; i < n && all; ++i) all = seen[s + offsets[i]] == sep[offsets[i]];
+    passes += all;
+  }
+  return passes;
+}
+
+int32_t ChooseWideFromText(const SepFinder &finder, const unsigned char *seen, int32_t count, int32_t first,
+                           int32_t second, bool again, int32_t *offsets) {
+  const unsigned char *sep = finder.bytes;
+  const int32_t m = finder.len, starts = count - m + 1;
+  if (m < 3 || starts < 1) return 0;
+  // The starts seen that pass the offsets taken so far, the most of them a
+  // choice is made on: each round tries only those, and keeps those that
+  // pass its pick, so that the rounds cost about twice the first.
+  enum { Most = 256 };
+  int32_t pass[Most];
+  const int32_t tried = starts < Most ? starts : Most;
+  int32_t passes = 0;
+  for (int32_t s = 0; s < tried; ++s) {
+    pass[passes] = s;
+    passes += seen[s + first] == sep[first] && seen[s + second] == sep[second];
+  }
+  const int32_t with_pair = passes;
+  int32_t n = 0;
+  offsets[n++] = first;
+  offsets[n++] = second;
+  // Each round adds the offset that leaves fewest of those starts passing;
+  // on a small alphabet each byte divides them, and on a periodic text the
+  // bytes together pass where no two do. Again (a pair picked from the
+  // text flooded as well, though the starts seen passed it too seldom to
+  // tell): a third offset whatever, the byte least common in the seen.
+  uint16_t counts[256] = {};
+  if (again)
+    for (int32_t i = 0; i < count; ++i) ++counts[seen[i]];
+  while (n < WideMost && (passes > 0 || (again && n < 3))) {
+    int32_t pick = -1, least = passes, rarest = 0;
+    for (int32_t k = 0; k < m; ++k) {
+      bool taken = false;
+      for (int32_t i = 0; i < n; ++i) taken = taken || offsets[i] == k;
+      if (taken) continue;
+      int32_t left = 0;
+      for (int32_t i = 0; i < passes; ++i) left += seen[pass[i] + k] == sep[k];
+      const bool rarer = pick >= 0 && left == least && counts[sep[k]] < rarest;
+      if (left < least || (again && pick < 0 && left <= least) || rarer)
+        pick = k, least = left, rarest = counts[sep[k]];
+    }
+    // An offset that does not halve what passes costs its loads for little.
+    if (pick < 0 || (least * 2 > passes && !(again && n < 3))) break;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < passes; ++i) {
+      pass[kept] = pass[i];
+      kept += seen[pass[i] + pick] == sep[pick];
+    }
+    offsets[n++] = pick;
+    passes = kept;
+  }
+  // Worth its wider loads only if it passes at most half as many as the pair.
+  return n > 2 && (again || passes <= with_pair / 2) ? n : 0;
 }

@@ -38,6 +38,17 @@ void RankFilterPair(const SepFinder &finder, int32_t *first, int32_t *second);
 // *second; false, leaving them, when there is none.
 bool ChoosePairFromText(const SepFinder &finder, const unsigned char *seen, int32_t count, int32_t *first,
                         int32_t *second);
+// How many of the starts in the count bytes at seen pass the n offsets.
+int32_t FilterPasses(const SepFinder &finder, const unsigned char *seen, int32_t count, const int32_t *offsets,
+                     int32_t n);
+// For a text that every pair floods: up to WideMost offsets, starting with
+// the pair (first, second), that together the starts in the count bytes at
+// seen pass at most half as often as the pair, into offsets; how many
+// (3 or more), or 0 when there are none. again: a pair picked from the
+// text has flooded too, so at least three whatever the seen starts tell.
+enum { WideMost = 8 };
+int32_t ChooseWideFromText(const SepFinder &finder, const unsigned char *seen, int32_t count, int32_t first,
+                           int32_t second, bool again, int32_t *offsets);
 
 // The skip on a hash of each window's last two bytes (sepfinder_skip.cpp),
 // for separators of LongSep bytes and more.

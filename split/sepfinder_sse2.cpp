@@ -110,10 +110,14 @@ inline unsigned Candidates(const unsigned char *at, int32_t first, int32_t secon
 int32_t ScanPair(const unsigned char *text, Text t, int32_t last, const unsigned char *sep, int32_t first, int32_t second,
                  int32_t s, int32_t *kept_base, unsigned *kept_mask);
 
-// Bytes of the text before a flooded candidate that a new pair is chosen
-// by: enough to tell a pair that passes half as often, few enough that
-// trying pairs costs a short search little (bench/tuning.md).
-enum { kSeen = 64 };
+int32_t ScanWide(const unsigned char *text, Text t, int32_t last, const unsigned char *sep, const int32_t *offsets,
+                 int32_t n, int32_t s, int32_t *kept_base, unsigned *kept_mask);
+
+// Bytes of the text on each side of a flooded candidate's window end that
+// a new pair or wide filter is chosen by: enough to tell a pair that passes
+// half as often and to choose up to WideMost offsets, few enough that
+// trying them costs a short search little (bench/tuning.md).
+enum { kSeen = 128 };
 
 // The pair filter: sixteen starts at a time, keeping the last block's
 // candidates, so that a flood costs one pair of loads per sixteen starts
@@ -139,7 +143,8 @@ class PairFilter {
       from = kept_last_ + 1;
     }
     int32_t base = -1;
-    const int32_t at = ScanPair(text_, t_, last_, finder_.bytes, first_, second_, from, &base, &mask_);
+    const int32_t at = wide_ > 0 ? ScanWide(text_, t_, last_, finder_.bytes, offsets_, wide_, from, &base, &mask_)
+                                 : ScanPair(text_, t_, last_, finder_.bytes, first_, second_, from, &base, &mask_);
     if (base >= 0) base_ = base, kept_last_ = base + (kWidth - 1);
     return at >= 0 ? at : last_ + 1;
   }
@@ -163,13 +168,45 @@ class PairFilter {
     return (Equal(Load(p, t_), _mm_loadu_si128(reinterpret_cast<const __m128i *>(sep16_))) & want) == want;
   }
 
-  // A pair that the text up to the window at `at` passes at most half as
-  // often as the pair in use; false when there is none.
+  // A pair that the text around the window at `at` passes at most half as
+  // often as the pair in use, or, where every pair passes too many, three
+  // to WideMost offsets together that pass at most half as often as the
+  // best pair; false when there is neither. The bytes seen run from kSeen
+  // before the window's end to kSeen past it, inside the text; pairs are
+  // tried on half as many either side.
   bool Repick(int32_t at) {
     const int32_t end = at + finder_.len, from = end > kSeen ? end - kSeen : 0;
+    const int32_t left = static_cast<int32_t>(t_.end - text_) - end, to = end + (left < kSeen ? left : kSeen);
+    const unsigned char *const seen = text_ + from;
+    const int32_t count = to - from;
+    // Pairs are tried on the middle half, which tells them apart well enough.
+    const int32_t half = kSeen / 2;
+    const int32_t pair_from = end > half ? end - half : 0, pair_to = end + (left < half ? left : half);
     int32_t first = first_, second = second_;
-    if (!ChoosePairFromText(finder_, text_ + from, end - from, &first, &second)) return false;
-    first_ = first, second_ = second;
+    const bool repicked = ChoosePairFromText(finder_, text_ + pair_from, pair_to - pair_from, &first, &second);
+    // How often the starts seen pass what is in use.
+    const int32_t pair[2] = {first_, second_};
+    const int32_t in_use = wide_ > 0 ? FilterPasses(finder_, seen, count, offsets_, wide_)
+                                     : FilterPasses(finder_, seen, count, pair, 2);
+    // A pair picked from the text floods again though the starts seen pass
+    // it seldom (a start in 32 at most): too few to choose a pair by, so
+    // the wide filter, whatever. More often, and the text has changed.
+    const bool again = picked_ && wide_ == 0 && in_use <= count / 32;
+    int32_t offsets[WideMost];
+    const int32_t wide = ChooseWideFromText(finder_, seen, count, first, second, again, offsets);
+    if (!repicked && wide == 0) return false;
+    // A wide filter that floods is replaced by what passes at most half as
+    // many of the starts seen, where they show it (a few passes), or else
+    // only by a wider one: a pair that a start or two fewer pass may well
+    // pass more.
+    if (wide_ > 0) {
+      const int32_t pick[2] = {first, second};
+      const int32_t passes = wide > 0 ? FilterPasses(finder_, seen, count, offsets, wide)
+                                      : FilterPasses(finder_, seen, count, pick, 2);
+      if (!(in_use >= 4 && passes * 2 <= in_use) && !(wide > wide_ && passes <= in_use)) return false;
+    }
+    first_ = first, second_ = second, wide_ = wide, picked_ = true;
+    for (int32_t i = 0; i < wide; ++i) offsets_[i] = offsets[i];
     kept_last_ = -1;
     return true;
   }
@@ -179,9 +216,17 @@ class PairFilter {
   const unsigned char *text_;
   Text t_;
   int32_t last_, first_, second_;
+  int32_t wide_ = 0, offsets_[WideMost];  // the offsets filtered on together, when wide_ > 0
+  bool picked_ = false;  // the pair in use was picked from the text
   int32_t base_ = 0, kept_last_ = -1;  // the kept block, none while kept_last_ < base_
   unsigned mask_ = 0;
   unsigned char sep16_[kWidth];  // the separator's first bytes, for a separator shorter than a vector
+};
+
+// The pair filter can go wide, so its gauge re-picks on sparser misses.
+template <>
+struct GaugeOf<PairFilter> {
+  static constexpr GaugeBounds bounds = kWideBounds;
 };
 
 // The filter's scan from start s, on its own arguments, which keep the
@@ -254,6 +299,68 @@ int32_t ScanPair(const unsigned char *const text, const Text t, const int32_t la
   const int32_t base = last - (kWidth - 1);
   SEP_CHECK(s - base > 0 && s - base < kWidth);
   return keep(base, Candidates(text + base, first, second, a, b, t) & (~0u << (s - base)));
+}
+
+// Starts at..at+15 whose bytes at the n offsets all match, 0xFF in each
+// such byte.
+inline __m128i WideCandidateBytes(const unsigned char *at, const int32_t *offsets, const __m128i *bytes, int32_t n,
+                                  Text t) {
+  __m128i all = _mm_cmpeq_epi8(Load(at + offsets[0], t), bytes[0]);
+  for (int32_t i = 1; i < n; ++i) all = _mm_and_si128(all, _mm_cmpeq_epi8(Load(at + offsets[i], t), bytes[i]));
+  return all;
+}
+
+// The same as a bit mask.
+inline unsigned WideCandidates(const unsigned char *at, const int32_t *offsets, const __m128i *bytes, int32_t n,
+                               Text t) {
+  return static_cast<unsigned>(_mm_movemask_epi8(WideCandidateBytes(at, offsets, bytes, n, t)));
+}
+
+// The wide filter's scan from start s, as ScanPair: n (<= WideMost)
+// offsets ANDed, 64 starts a step, for texts on which every pair passes
+// too often for the rarest byte's quiet steps to matter. A wide filter
+// comes only after a window of misses, so a text of fewer than sixteen
+// starts does not reach here; it is searched one by one all the same.
+int32_t ScanWide(const unsigned char *const text, const Text t, const int32_t last, const unsigned char *const sep,
+                 const int32_t *const offsets, const int32_t n, int32_t s, int32_t *kept_base, unsigned *kept_mask) {
+  SEP_CHECK(n >= 2 && n <= WideMost);
+  if (s > last) return -1;
+  if (last < kWidth - 1) {  // fewer than sixteen starts in all: one by one
+    for (; s <= last; ++s) {
+      bool all = true;
+      for (int32_t i = 0; i < n; ++i) all = all && text[s + offsets[i]] == sep[offsets[i]];
+      if (all) return s;
+    }
+    return -1;
+  }
+  __m128i bytes[WideMost];
+  for (int32_t i = 0; i < n; ++i) bytes[i] = _mm_set1_epi8(static_cast<char>(sep[offsets[i]]));
+  // Four blocks a step, one branch, where candidates are rarer than one in 64.
+  for (; s <= last - (kStep - 1); s += kStep) {
+    const unsigned char *p = text + s;
+    __m128i c0 = WideCandidateBytes(p, offsets, bytes, n, t), c1 = WideCandidateBytes(p + kWidth, offsets, bytes, n, t);
+    __m128i c2 = WideCandidateBytes(p + 2 * kWidth, offsets, bytes, n, t),
+            c3 = WideCandidateBytes(p + 3 * kWidth, offsets, bytes, n, t);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(c0, c1), _mm_or_si128(c2, c3))) == 0) continue;
+    const __m128i blocks[kBlocksPerStep] = {c0, c1, c2, c3};
+    for (int i = 0; i < kBlocksPerStep; ++i)
+      if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(blocks[i]))) {
+        *kept_base = s + kWidth * i, *kept_mask = mask;
+        return s + kWidth * i + static_cast<int32_t>(LowestBit(mask));
+      }
+  }
+  for (; s <= last - (kWidth - 1); s += kWidth)
+    if (unsigned mask = WideCandidates(text + s, offsets, bytes, n, t)) {
+      *kept_base = s, *kept_mask = mask;
+      return s + static_cast<int32_t>(LowestBit(mask));
+    }
+  if (s > last) return -1;
+  // The last sixteen starts, overlapping; those before s were searched.
+  const int32_t base = last - (kWidth - 1);
+  SEP_CHECK(s - base > 0 && s - base < kWidth);
+  const unsigned mask = WideCandidates(text + base, offsets, bytes, n, t) & (~0u << (s - base));
+  *kept_base = base, *kept_mask = mask;
+  return mask != 0 ? base + static_cast<int32_t>(LowestBit(mask)) : -1;
 }
 
 int64_t WalkBytes(const unsigned char *text, int32_t len, unsigned char byte, int64_t most,

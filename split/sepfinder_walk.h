@@ -10,6 +10,8 @@
 // a shift that is safe from any start it gave; bool Repick(int32_t at):
 // another pair from the text seen up to start `at`, false when it has none;
 // bool Same(int32_t j, const Verifier &): whether the separator lies at j.
+// GaugeOf<Filter> gives the bounds its gauge judges by (sepfinder_gauge.h):
+// a pair's, unless the filter's file says otherwise for its filter.
 //
 // Internal linkage: the SSE2 file includes it too.
 #ifndef BRANTLECOVE_SEPFINDER_WALK_H
@@ -22,6 +24,11 @@
 #include "sepfinder_twoway.h"
 
 namespace {
+
+template <class Filter>
+struct GaugeOf {
+  static constexpr GaugeBounds bounds = kPairBounds;
+};
 
 // The skip as a filter, its table made on first use.
 class SkipFilter {
@@ -55,7 +62,7 @@ class Walker {
 
   // How many matches, the last one's start in *last.
   int64_t Run(const unsigned char **last) {
-    FilterGauge gauge(0);
+    FilterGauge gauge(0, GaugeOf<Filter>::bounds);
     while (j_ <= last_ && !Done()) {
       const int32_t c = filter_.Next(j_, last_);
       if (c > last_) break;

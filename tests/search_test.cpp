@@ -12,6 +12,7 @@
 
 #include "brantlecove.h"
 #include "guardpage.h"
+#include "rng.h"
 #include "sepfinder.h"
 #include "textfamilies.h"
 
@@ -257,6 +258,14 @@ std::string Repeated(const std::string &unit, size_t at_least) {
   return text;
 }
 
+// n bytes drawn from the alphabet, the same on every platform.
+std::string RandomOver(const std::string &alphabet, size_t n, uint64_t seed) {
+  Rng rng{seed};
+  std::string text(n, alphabet[0]);
+  for (char &c : text) c = alphabet[rng.Below(static_cast<uint32_t>(alphabet.size()))];
+  return text;
+}
+
 std::string DenseSeps() {
   const std::string sep = "12345678901234567890123";
   std::string text = sep + sep + sep;
@@ -290,6 +299,12 @@ const std::vector<SearchCase> &SearchCases() {
       {"a 31-byte separator, longer than the host passes: past the lean walk's first starts the portable path skips, "
        "then its skip floods and hands over to the pair filter",
        Repeated("ababc", 6000) + Repeated("ab", 30) + "c", Repeated("ab", 30) + "c"},
+      {"a periodic text on which every pair of the separator passes a start in three: all three bytes filter",
+       Repeated("aab", 2000) + "aaa", "aaa"},
+      {"random over the separator's own two bytes: up to eight offsets filter together, to the last block",
+       RandomOver("ab", 2000, 28) + "abbabaabbbabaababbbaaba", "abbabaabbbabaababbbaaba"},
+      {"23 digits back to back, wrong at 11: only the failing byte with a '1' ten away avoids the near misses",
+       Repeated("01234567890#23456789012", 2000) + "01234567890123456789012", "01234567890123456789012"},
   };
   return cases;
 }
