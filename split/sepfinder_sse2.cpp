@@ -572,9 +572,10 @@ int64_t LeanWalk(const SepFinder &finder, const unsigned char *text, int32_t len
     const int32_t c = hit.base + static_cast<int32_t>(LowestBit(hit.mask));
     base = hit.base, mask = hit.mask;
     next = last_start >= kWidth - 1 ? hit.base + kWidth : c + 1;  // c + 1: a candidate found one by one
-    // A candidate beyond a step's reach says that the next may be too:
-    // ScanPair goes on at once, without the step here that would miss.
-    quiet = c - scan_from < NearSteps * int32_t{kStep} ? 0 : NearSteps;
+    // A candidate further from the last match than the steps here surely
+    // reach (they begin up to a step before it) says that the next may be
+    // too: ScanPair goes on at once, without the steps that would miss.
+    quiet = c - j < (NearSteps - 1) * int32_t{kStep} ? 0 : NearSteps;
     if (!visit(c)) return found;  // ScanPair's own answer, without finding it again in the mask
   }
 }
