@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-variants=("as built:" "long separators from 3:-DSEP_TUNE_LONG_SEP=3" "long separators from 5:-DSEP_TUNE_LONG_SEP=5"
+variants=("as built:" "long separators from 4:-DSEP_TUNE_LONG_SEP=4" "long separators from 9:-DSEP_TUNE_LONG_SEP=9"
   "sparse from a miss per 16 starts:-DSEP_TUNE_SPARSE_EVERY=16"
   "sparse from a miss per 64 starts:-DSEP_TUNE_SPARSE_EVERY=64"
   "wide sparse from a miss per 128 starts:-DSEP_TUNE_WIDE_SPARSE_EVERY=128"
@@ -18,7 +18,8 @@ variants=("as built:" "long separators from 3:-DSEP_TUNE_LONG_SEP=3" "long separ
   "busy every 256 starts:-DSEP_TUNE_BUSY_EVERY=256" "busy every 1024 starts:-DSEP_TUNE_BUSY_EVERY=1024"
   "4 lean misses:-DSEP_TUNE_LEAN_MISSES=4" "32 lean misses:-DSEP_TUNE_LEAN_MISSES=32"
   "a lean miss more per 64 starts:-DSEP_TUNE_LEAN_MISS_EVERY=64"
-  "a lean miss more per 1024 starts:-DSEP_TUNE_LEAN_MISS_EVERY=1024")
+  "a lean miss more per 1024 starts:-DSEP_TUNE_LEAN_MISS_EVERY=1024"
+  "word busy every 64 starts:-DSEP_TUNE_WORD_BUSY_EVERY=64" "word busy every 256 starts:-DSEP_TUNE_WORD_BUSY_EVERY=256")
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$root/build/wine"
 mkdir -p build/tune
 tables=()

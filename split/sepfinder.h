@@ -10,8 +10,9 @@
 
 #include <cstdint>
 
-// Portable: a machine word of starts at a time for one to three bytes, a
-// skip on a hash of each window's last two bytes from LongSep on. Sse2:
+// Portable: a machine word of starts at a time, filtered from two bytes on
+// on a pair of the separator's bytes as Sse2 is; from LongSep bytes, a
+// skip on a hash of each window's last two bytes, until it floods. Sse2:
 // sixteen starts at a time, filtered on two of the separator's bytes (its
 // ends for one match, the rarest by the rank table for many), then, after
 // a burst of false candidates, the pair that the text just seen passes
@@ -45,11 +46,13 @@ struct SepPathInfo {
 const SepPathInfo *SepPaths(int *count);
 const SepPathInfo &SepPathOf(SepPath path);
 
-// From this length the portable path skips on pairs rather than testing a
-// word of starts at a time. bench/tune.sh measures it again (building with
+// From this length the portable path skips on pairs, past its first
+// starts, rather than filtering a word of starts at a time: 24, past the
+// longest separator the host passes, since the word-wise filter won at
+// every length measured. bench/tune.sh measures it again (building with
 // -DSEP_TUNE_LONG_SEP=n); bench/tuning.md has the figures.
 #ifndef SEP_TUNE_LONG_SEP
-#define SEP_TUNE_LONG_SEP 4
+#define SEP_TUNE_LONG_SEP 24
 #endif
 enum { LongSep = SEP_TUNE_LONG_SEP };
 

@@ -1,6 +1,13 @@
-// SepFinder's portable path: a register's worth of starts at a time for one to
-// three bytes, the skip verified by Two-Way from LongSep on. It calls
-// nothing of the C runtime's, whose speed is the host's.
+// SepFinder's portable path, for processors without SSE2: a machine word
+// of starts at a time (eight lanes on 64-bit, four on 32-bit x86), one
+// byte lane each. One byte: the word's lanes compared with it. From two:
+// the filter on two of the separator's bytes, as on the SSE2 path, each
+// candidate compared a word at a time, handing over to the walk with its
+// gauge (sepfinder_walk.h), which picks pairs from the text and rests the
+// filter, once candidates keep missing. From LongSep bytes on, past its
+// first LeanSpan starts, the skip on pairs until it floods. Every load lies
+// wholly inside the text: the last partial word is read as the word that
+// ends it. It calls nothing of the C runtime's, whose speed is the host's.
 #include <bit>
 #include <cstring>
 
@@ -9,63 +16,370 @@
 
 namespace {
 
-static_assert(LongSep >= 2 && LongSep <= 4, "the word-wise search takes one to three bytes");
+static_assert(LongSep >= 2, "one byte has its own walk");
+static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
+              "lanes are read in address order");
 
-// A register's worth of candidate starts at a time, one byte lane each.
+// A register's worth of starts, the first at the lowest lane.
 typedef uintptr_t Lanes;
+enum : int32_t { kLanes = static_cast<int32_t>(sizeof(Lanes)) };
 constexpr Lanes LaneOnes = ~Lanes(0) / 0xFF;  // 0x0101...
 constexpr Lanes LaneLow7 = LaneOnes * 0x7F;
+constexpr Lanes LaneHigh = LaneOnes * 0x80;
 
-Lanes LoadLanes(const unsigned char *p) {
-  Lanes w;
+template <class Word>
+Word WordAt(const unsigned char *p) {
+  Word w;
   std::memcpy(&w, p, sizeof w);  // one load: compilers inline a fixed-size copy
   return w;
 }
 
-// 0x80 in each byte of v that is zero, and nothing else.
-Lanes ZeroBytes(Lanes v) { return ~(((v & LaneLow7) + LaneLow7) | v | LaneLow7); }
-
-bool MiddleMatches(const unsigned char *at, const unsigned char *sep, int32_t len) {
-  return len < 3 || at[1] == sep[1];  // short separators only
+// The kLanes bytes at p, the byte at p in the lowest lane.
+inline Lanes LoadLanes(const unsigned char *p) {
+  Lanes w = WordAt<Lanes>(p);
+  if constexpr (std::endian::native == std::endian::big) {
+    Lanes r = 0;
+    for (int32_t i = 0; i < kLanes; ++i) r = r << 8 | (w >> (8 * i) & 0xFF);
+    w = r;
+  }
+  return w;
 }
 
-// Tries each start whose first and last bytes both match.
-const unsigned char *FindShort(const unsigned char *text, int32_t len, const unsigned char *sep, int32_t sep_len) {
-  SEP_CHECK(sep_len >= 1 && sep_len <= 3 && len >= sep_len);
-  const size_t starts = static_cast<size_t>(len - sep_len) + 1;
-  const size_t last_offset = static_cast<size_t>(sep_len - 1);
-  const unsigned char first = sep[0], last = sep[sep_len - 1];
-  size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    // A zero byte in the combined difference marks a start whose first
-    // and last bytes match; the lowest is the leftmost.
-    const Lanes first_lanes = LaneOnes * first, last_lanes = LaneOnes * last;
-    for (; i + sizeof(Lanes) <= starts; i += sizeof(Lanes)) {
-      Lanes hits = ZeroBytes((LoadLanes(text + i) ^ first_lanes) | (LoadLanes(text + i + last_offset) ^ last_lanes));
-      for (; hits != 0; hits &= hits - 1) {
-        const unsigned char *at = text + i + static_cast<size_t>(std::countr_zero(hits)) / 8;
-        if (MiddleMatches(at, sep, sep_len)) return at;
-      }
+// 0x80 in each lane of v that is zero, and nothing else.
+inline Lanes ZeroLanes(Lanes v) { return ~(((v & LaneLow7) + LaneLow7) | v | LaneLow7); }
+
+// Nonzero when a lane of v is zero, in fewer steps: a borrow may mark
+// lanes above a zero one, never below, so its lowest mark is exact.
+inline Lanes AnyZeroLane(Lanes v) { return (v - LaneOnes) & ~v & LaneHigh; }
+
+inline int32_t LowestLane(Lanes marks) { return static_cast<int32_t>(std::countr_zero(marks)) / 8; }
+
+// The marks of lanes `from` (0 to kLanes - 1) and up.
+inline Lanes LanesFrom(Lanes marks, int32_t from) { return marks & (~Lanes(0) << (8 * from)); }
+
+// The first i from `from` up to stop, in steps of a word, whose word at
+// p + i holds the byte splat is made of; past stop when none does. Its own
+// arguments keep the loop's values in registers on 32-bit x86.
+// As AnyZeroLane before the mask, which the caller takes once for many words.
+inline Lanes ZeroBorrows(const unsigned char *q, Lanes splat) {
+  const Lanes w = LoadLanes(q) ^ splat;
+  return (w - LaneOnes) & ~w;
+}
+
+int32_t ScanWords(const unsigned char *const p, int32_t i, const int32_t stop, const Lanes splat) {
+  if (stop - i >= 3 * kLanes) {  // four words a step, on one pointer
+    const unsigned char *q = p + i, *const q_stop = p + (stop - 3 * kLanes);
+    for (; q <= q_stop; q += 4 * kLanes) {
+      Lanes any = ZeroBorrows(q, splat);
+      any |= ZeroBorrows(q + kLanes, splat);
+      any |= ZeroBorrows(q + 2 * kLanes, splat);
+      any |= ZeroBorrows(q + 3 * kLanes, splat);
+      if (any & LaneHigh) break;
     }
+    i = static_cast<int32_t>(q - p);
   }
-  for (; i < starts; ++i) {
-    const unsigned char *at = text + i;
-    if (at[0] == first && at[last_offset] == last && MiddleMatches(at, sep, sep_len)) return at;
-  }
-  return nullptr;
+  for (; i <= stop; i += kLanes)
+    if (AnyZeroLane(LoadLanes(p + i) ^ splat)) return i;
+  return i;
 }
 
-int64_t WalkShort(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
-                  const unsigned char **last) {
-  const unsigned char *const end = text + len;
+// Up to `most` occurrences of one byte, leftmost first.
+int64_t WalkByte(const unsigned char *text, int32_t len, unsigned char byte, int64_t most,
+                 const unsigned char **last) {
   int64_t found = 0;
-  for (const unsigned char *at = text; found < most && end - at >= finder.len; ++found) {
-    const unsigned char *match = FindShort(at, static_cast<int32_t>(end - at), finder.bytes, finder.len);
-    if (match == nullptr) break;
-    *last = match;
-    at = match + finder.len;
+  if (len < kLanes) {
+    for (int32_t i = 0; i < len; ++i)
+      if (text[i] == byte) {
+        *last = text + i;
+        if (++found == most) break;
+      }
+    return found;
+  }
+  const Lanes splat = LaneOnes * byte;
+  const int32_t stop = len - kLanes;
+  auto take = [&](int32_t base, Lanes marks) {  // true once `most` are found
+    for (; marks != 0; marks &= marks - 1) {
+      *last = text + base + LowestLane(marks);
+      if (++found == most) return true;
+    }
+    return false;
+  };
+  int32_t i = 0;
+  while (i <= stop) {
+    // The next word here first, the usual case of a dense walk and of a
+    // short field's first match; the scan only past it.
+    Lanes marks = ZeroLanes(LoadLanes(text + i) ^ splat);
+    if (marks == 0) {
+      if ((i = ScanWords(text, i + kLanes, stop, splat)) > stop) break;
+      marks = ZeroLanes(LoadLanes(text + i) ^ splat);
+    }
+    if (take(i, marks)) return found;
+    i += kLanes;
+  }
+  if (i < len) {  // the last bytes, as the end of the word that ends the text
+    take(stop, LanesFrom(ZeroLanes(LoadLanes(text + stop) ^ splat), i - stop));
   }
   return found;
+}
+
+// The tuning number, with its reason in bench/tuning.md.
+#ifndef SEP_TUNE_WORD_BUSY_EVERY
+#define SEP_TUNE_WORD_BUSY_EVERY 128
+#endif
+
+// Words of starts that hold the first filter byte but no candidate, since
+// a scan began, before both bytes are tested in every word.
+int32_t WordBusyBudget(int32_t scanned) { return 8 + scanned / SEP_TUNE_WORD_BUSY_EVERY; }
+
+// Zero in each lane whose start passes the pair: the bytes at p1 and p2
+// for the word of starts, against the splats a and b.
+inline Lanes PairLanes(const unsigned char *p1, const unsigned char *p2, Lanes a, Lanes b) {
+  return (LoadLanes(p1) ^ a) | (LoadLanes(p2) ^ b);
+}
+
+// The first i from `from` up to stop, in steps of a word, whose word of
+// starts holds a candidate of the pair; past stop when none does.
+int32_t ScanPairWords(const unsigned char *const p1, const unsigned char *const p2, int32_t i, const int32_t stop,
+                      const Lanes a, const Lanes b) {
+  for (; stop - i >= 3 * kLanes; i += 4 * kLanes) {
+    const Lanes c0 = PairLanes(p1 + i, p2 + i, a, b), c1 = PairLanes(p1 + i + kLanes, p2 + i + kLanes, a, b);
+    const Lanes c2 = PairLanes(p1 + i + 2 * kLanes, p2 + i + 2 * kLanes, a, b),
+                c3 = PairLanes(p1 + i + 3 * kLanes, p2 + i + 3 * kLanes, a, b);
+    if ((((c0 - LaneOnes) & ~c0) | ((c1 - LaneOnes) & ~c1) | ((c2 - LaneOnes) & ~c2) | ((c3 - LaneOnes) & ~c3)) &
+        LaneHigh)
+      break;
+  }
+  for (; i <= stop; i += kLanes)
+    if (AnyZeroLane(PairLanes(p1 + i, p2 + i, a, b))) return i;
+  return i;
+}
+
+// The pair filter's scan from start s: the first start up to last whose
+// bytes at first and second are the separator's, or -1. The word of starts
+// it lies in goes to *kept_base and *kept_marks, every candidate there marked.
+int32_t ScanPair(const unsigned char *const text, const int32_t last, const unsigned char *const sep,
+                 const int32_t first, const int32_t second, int32_t s, int32_t *kept_base, Lanes *kept_marks) {
+  if (s > last) return -1;
+  if (last < kLanes - 1) {  // fewer starts than lanes: one by one
+    for (; s <= last; ++s)
+      if (text[s + first] == sep[first] && text[s + second] == sep[second]) return s;
+    return -1;
+  }
+  const Lanes a = LaneOnes * sep[first], b = LaneOnes * sep[second];
+  const unsigned char *const p1 = text + first, *const p2 = text + second;
+  const int32_t stop = last - (kLanes - 1);  // the last word of starts that lies wholly in the text
+  auto keep = [&](int32_t base, Lanes marks) {
+    SEP_CHECK(base >= 0 && base <= stop);
+    *kept_base = base;
+    *kept_marks = marks;
+    return marks != 0 ? base + LowestLane(marks) : -1;
+  };
+  // One filter byte alone while it seldom occurs, the other looked at
+  // only in words where it does; then the other byte alone; both in every
+  // word once each is busy.
+  auto lone = [&](const unsigned char *p, Lanes splat, Lanes *marks) {
+    const int32_t begun = s;
+    for (int32_t busy = 0; (s = ScanWords(p, s, stop, splat)) <= stop; s += kLanes) {
+      if ((*marks = ZeroLanes(PairLanes(p1 + s, p2 + s, a, b))) != 0) return true;
+      if (++busy > WordBusyBudget(s - begun)) {
+        s += kLanes;
+        return false;
+      }
+    }
+    return false;
+  };
+  Lanes c;
+  if (lone(p1, a, &c) || lone(p2, b, &c)) return keep(s, c);
+  if ((s = ScanPairWords(p1, p2, s, stop, a, b)) <= stop) return keep(s, ZeroLanes(PairLanes(p1 + s, p2 + s, a, b)));
+  if (s > last) return -1;
+  // The last starts, as the end of the last word of starts; those before s were searched.
+  SEP_CHECK(s - stop > 0 && s - stop < kLanes);
+  return keep(stop, LanesFrom(ZeroLanes(PairLanes(p1 + stop, p2 + stop, a, b)), s - stop));
+}
+
+// Whether the m (>= 2) bytes at p are the separator x's: words that
+// overlap at the end, each load inside both.
+bool SameBytes(const unsigned char *p, const unsigned char *x, int32_t m) {
+  if (m >= kLanes) {
+    for (int32_t i = 0; i + kLanes < m; i += kLanes)
+      if (WordAt<Lanes>(p + i) != WordAt<Lanes>(x + i)) return false;
+    return WordAt<Lanes>(p + m - kLanes) == WordAt<Lanes>(x + m - kLanes);
+  }
+  if (m >= 4) return WordAt<uint32_t>(p) == WordAt<uint32_t>(x) && WordAt<uint32_t>(p + m - 4) == WordAt<uint32_t>(x + m - 4);
+  return WordAt<uint16_t>(p) == WordAt<uint16_t>(x) && WordAt<uint16_t>(p + m - 2) == WordAt<uint16_t>(x + m - 2);
+}
+
+// The candidates of the word of starts the last scan ended in, kept so
+// that a dense walk pays one scan per word, not one per match.
+struct KeptWord {
+  int32_t base = 0, last = -1;  // none while last < base
+  Lanes marks = 0;
+
+  // The next candidate from `from` on, from the kept word or a new scan.
+  int32_t Next(const unsigned char *text, int32_t last_start, const unsigned char *sep, int32_t first,
+               int32_t second, int32_t from) {
+    if (from >= base && from <= last) {
+      if (const Lanes left = LanesFrom(marks, from - base)) return base + LowestLane(left);
+      from = last + 1;
+    }
+    if (last_start - from >= kLanes - 1) {  // the next word here, without a scan's set-up: a dense walk's usual case
+      const Lanes c = ZeroLanes(PairLanes(text + from + first, text + from + second, LaneOnes * sep[first],
+                                          LaneOnes * sep[second]));
+      if (c != 0) {
+        base = from, last = from + (kLanes - 1), marks = c;
+        return from + LowestLane(c);
+      }
+      from += kLanes;
+    }
+    int32_t at_base = -1;
+    const int32_t c = ScanPair(text, last_start, sep, first, second, from, &at_base, &marks);
+    if (at_base >= 0) base = at_base, last = at_base + (kLanes - 1);
+    return c;
+  }
+};
+
+// Bytes of the text before a flooded candidate that a new pair is chosen
+// by, as on the SSE2 path (bench/tuning.md, SparseEvery).
+enum { kSeen = 64 };
+
+// The pair filter for the walk with its gauge.
+class WordPairFilter {
+ public:
+  WordPairFilter(const SepFinder &finder, const unsigned char *text, int32_t len)
+      : finder_(finder), text_(text), last_(len - finder.len), first_(finder.rare_first),
+        second_(finder.rare_second) {
+    SEP_CHECK(finder.len >= 2 && finder.len <= len && first_ >= 0 && first_ < finder.len && second_ >= 0 &&
+              second_ < finder.len && first_ != second_);
+  }
+
+  int32_t Next(int32_t from, int32_t /*limit*/) {
+    const int32_t c = kept_.Next(text_, last_, finder_.bytes, first_, second_, from);
+    return c >= 0 ? c : last_ + 1;
+  }
+  static int32_t Floor() { return 1; }
+  bool Same(int32_t j, const Verifier &) const { return SameBytes(text_ + j, finder_.bytes, finder_.len); }
+
+  bool Repick(int32_t at) {
+    const int32_t end = at + finder_.len, from = end > kSeen ? end - kSeen : 0;
+    int32_t first = first_, second = second_;
+    if (!ChoosePairFromText(finder_, text_ + from, end - from, &first, &second)) return false;
+    first_ = first, second_ = second;
+    kept_ = KeptWord();
+    return true;
+  }
+
+ private:
+  const SepFinder &finder_;
+  const unsigned char *text_;
+  int32_t last_, first_, second_;
+  KeptWord kept_;
+};
+
+// The lean walk's budget of candidates that did not match, as the SSE2
+// path's (bench/tuning.md): a few, and one more every LeanMissEvery starts.
+#ifndef SEP_TUNE_WORD_LEAN_MISSES
+#define SEP_TUNE_WORD_LEAN_MISSES 8
+#endif
+#ifndef SEP_TUNE_WORD_LEAN_MISS_EVERY
+#define SEP_TUNE_WORD_LEAN_MISS_EVERY 256
+#endif
+enum : int32_t { LeanMisses = SEP_TUNE_WORD_LEAN_MISSES, LeanMissEvery = SEP_TUNE_WORD_LEAN_MISS_EVERY };
+
+// The walk before any set-up, for short fields and texts the filter
+// suits: the pair scan up to start lean_last (at most the last start),
+// each candidate compared plainly. *handover is the start from which the
+// full walk goes on once more candidates missed than the budget allows or
+// the scan passed lean_last, -1 when the text or `most` was done here.
+int64_t LeanWalk(const SepFinder &finder, const unsigned char *text, int32_t len, int32_t lean_last, int64_t most,
+                 const unsigned char **last, int32_t *handover) {
+  const unsigned char *const sep = finder.bytes;
+  const int32_t m = finder.len, first = finder.rare_first, second = finder.rare_second;
+  SEP_CHECK(lean_last <= len - m);
+  KeptWord kept;
+  int64_t found = 0;
+  int32_t misses = 0, j = 0;
+  *handover = -1;
+  while (j <= lean_last) {
+    const int32_t c = kept.Next(text, lean_last, sep, first, second, j);
+    if (c < 0) {
+      j = lean_last + 1;
+      break;
+    }
+    if (SameBytes(text + c, sep, m)) {
+      *last = text + c;
+      if (++found == most) return found;
+      j = c + m;
+    } else if (++misses > LeanMisses + c / LeanMissEvery) {
+      *handover = c + 1;
+      return found;
+    } else {
+      j = c + 1;
+    }
+  }
+  if (j <= len - m) *handover = j;
+  return found;
+}
+
+// The skip, which on long separators steps past most of a plain text,
+// until its first burst of false candidates; from then on the pair filter,
+// which picks its pairs from the text.
+class SkipThenPair {
+ public:
+  SkipThenPair(const SepFinder &finder, const unsigned char *text, int32_t len)
+      : skip_(finder, text, len - finder.len), pair_(finder, text, len) {}
+
+  int32_t Next(int32_t from, int32_t limit) { return skipping_ ? skip_.Next(from, limit) : pair_.Next(from, limit); }
+  int32_t Floor() const { return skipping_ ? skip_.Floor() : WordPairFilter::Floor(); }
+  bool Same(int32_t j, const Verifier &verify) const { return pair_.Same(j, verify); }
+  // The first burst hands over to the pair filter, on a pair from the
+  // text when one passes fewer starts there than the first pair.
+  bool Repick(int32_t at) {
+    if (!skipping_) return pair_.Repick(at);
+    skipping_ = false;
+    pair_.Repick(at);
+    return true;
+  }
+
+ private:
+  bool skipping_ = true;
+  SkipFilter skip_;
+  WordPairFilter pair_;
+};
+
+// The walk with its gauge, from where the lean walk gave up; a call of its
+// own, so that a short field does not set up its frame.
+template <class Filter>
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int64_t FullWalk(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
+                 const unsigned char **last) {
+  Filter filter(finder, text, len);
+  return Walk(finder, text, len, most, last, filter);
+}
+
+// The tuning number, with its reason in bench/tuning.md.
+#ifndef SEP_TUNE_LEAN_SPAN
+#define SEP_TUNE_LEAN_SPAN 2048
+#endif
+
+// Starts that a separator of LongSep bytes or more is searched for by the
+// lean walk before the skip takes over: a short field never pays for the
+// skip's table.
+enum : int32_t { LeanSpan = SEP_TUNE_LEAN_SPAN };
+
+int64_t WalkPair(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
+                 const unsigned char **last) {
+  SepFinder walked = finder;  // a walk of many matches filters on the rarest pair
+  if (most > 1 && !finder.pair_final) RankFilterPair(finder, &walked.rare_first, &walked.rare_second);
+  const bool long_sep = finder.len >= LongSep;
+  const int32_t last_start = len - finder.len;
+  const int32_t lean_last = long_sep && last_start >= LeanSpan ? LeanSpan - 1 : last_start;
+  int32_t from;
+  const int64_t found = LeanWalk(walked, text, len, lean_last, most, last, &from);
+  if (from < 0 || from > last_start) return found;
+  if (long_sep) return found + FullWalk<SkipThenPair>(walked, text + from, len - from, most - found, last);
+  return found + FullWalk<WordPairFilter>(walked, text + from, len - from, most - found, last);
 }
 
 }  // namespace
@@ -73,7 +387,6 @@ int64_t WalkShort(const SepFinder &finder, const unsigned char *text, int32_t le
 int64_t WalkPortable(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
                      const unsigned char **last) {
   SEP_CHECK(len >= finder.len);
-  if (finder.len < LongSep) return WalkShort(finder, text, len, most, last);
-  SkipFilter skip(finder, text, len - finder.len);
-  return Walk(finder, text, len, most, last, skip);
+  if (finder.len == 1) return WalkByte(text, len, finder.bytes[0], most, last);
+  return WalkPair(finder, text, len, most, last);
 }

@@ -1,6 +1,6 @@
 // The skip on a hash of each window's last two bytes, as Horspool's skip on
-// pairs: the portable path's filter from LongSep bytes on, and the SSE2
-// path's while a text floods its pair filter.
+// pairs: the portable path's first filter from LongSep bytes on, until a
+// burst of false candidates hands over to its pair filter.
 #include "sepfinder_paths.h"
 
 namespace {

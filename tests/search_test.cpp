@@ -311,6 +311,13 @@ const std::vector<SearchCase> &SearchCases() {
        "9q7"},
       {"a 100-byte separator back to back: a walk steps over all 64 starts a match covers",
        Repeated(std::string(99, 'q') + "z", 800), std::string(99, 'q') + "z"},
+      {"the word-wise scan's first filter byte in every word, never a candidate: both bytes from the next word on",
+       Repeated("xbax", 400) + "ab", "ab"},
+      {"a 23-byte separator past 4 KiB of plain text, where a long separator's lean walk would hand over to the skip",
+       std::string(4100, '.') + "12345678901234567890123" + std::string(40, '.'), "12345678901234567890123"},
+      {"a 31-byte separator, longer than the host passes: past the lean walk's first starts the portable path skips, "
+       "then its skip floods and hands over to the pair filter",
+       Repeated("ababc", 6000) + Repeated("ab", 30) + "c", Repeated("ab", 30) + "c"},
       {"a periodic text on which every pair of the separator passes a start in three: all three bytes filter",
        Repeated("aab", 2000) + "aaa", "aaa"},
       {"random over the separator's own two bytes: up to eight offsets filter together, to the last block",
