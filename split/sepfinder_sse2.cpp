@@ -156,13 +156,18 @@ inline unsigned Candidates(const unsigned char *at, int32_t first, int32_t secon
       _mm_and_si128(_mm_cmpeq_epi8(Load(at + first, t), a), _mm_cmpeq_epi8(Load(at + second, t), b))));
 }
 
-// The candidates among the 64 starts from at, as StepMask orders them.
+// The candidates among the 64 starts from at, as StepMask orders them:
+// the rarest byte's four blocks first, the other byte's only where it
+// occurs, so that a step without it costs four loads and one branch.
 inline uint64_t StepCandidates(const unsigned char *at, int32_t first, int32_t second, __m128i a, __m128i b, Text t) {
-  auto both = [&](int32_t i) {
-    return _mm_and_si128(_mm_cmpeq_epi8(Load(at + kWidth * i + first, t), a),
-                         _mm_cmpeq_epi8(Load(at + kWidth * i + second, t), b));
+  const __m128i r0 = _mm_cmpeq_epi8(Load(at + first, t), a), r1 = _mm_cmpeq_epi8(Load(at + kWidth + first, t), a);
+  const __m128i r2 = _mm_cmpeq_epi8(Load(at + 2 * kWidth + first, t), a),
+                r3 = _mm_cmpeq_epi8(Load(at + 3 * kWidth + first, t), a);
+  if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(r0, r1), _mm_or_si128(r2, r3))) == 0) return 0;
+  auto both = [&](__m128i rare, int32_t i) {
+    return _mm_and_si128(rare, _mm_cmpeq_epi8(Load(at + kWidth * i + second, t), b));
   };
-  return StepMask(both(0), both(1), both(2), both(3));
+  return StepMask(both(r0, 0), both(r1, 1), both(r2, 2), both(r3, 3));
 }
 
 // A scan's answer as a value, so that its callers keep no local whose
@@ -502,7 +507,7 @@ inline bool SameBytes(const unsigned char *p, const unsigned char *x, int32_t m)
 // before it hands a quiet stretch to ScanPair: a dense walk then pays
 // ScanPair's set-up only where matches lie far apart (bench/tuning.md).
 #ifndef SEP_TUNE_NEAR_STEPS
-#define SEP_TUNE_NEAR_STEPS 2
+#define SEP_TUNE_NEAR_STEPS 4
 #endif
 enum : int32_t { NearSteps = SEP_TUNE_NEAR_STEPS };
 
@@ -567,9 +572,10 @@ int64_t LeanWalk(const SepFinder &finder, const unsigned char *text, int32_t len
     const int32_t c = hit.base + static_cast<int32_t>(LowestBit(hit.mask));
     base = hit.base, mask = hit.mask;
     next = last_start >= kWidth - 1 ? hit.base + kWidth : c + 1;  // c + 1: a candidate found one by one
-    // A candidate beyond a step's reach says that the next may be too:
-    // ScanPair goes on at once, without the step here that would miss.
-    quiet = c - scan_from < kStep ? 0 : NearSteps;
+    // A candidate further from the last match than the steps here surely
+    // reach (they begin up to a step before it) says that the next may be
+    // too: ScanPair goes on at once, without the steps that would miss.
+    quiet = c - j < (NearSteps - 1) * int32_t{kStep} ? 0 : NearSteps;
     if (!visit(c)) return found;  // ScanPair's own answer, without finding it again in the mask
   }
 }

@@ -266,6 +266,17 @@ std::string RandomOver(const std::string &alphabet, size_t n, uint64_t seed) {
   return text;
 }
 
+// Pieces between 3-byte separators whose matches lie just inside, at and
+// just past each reach of the SSE2 lean walk's steps of 64 starts, which
+// hand a walk to the scan and take it back at every such distance.
+std::string NearReach() {
+  std::string text;
+  for (size_t piece : {1, 60, 61, 62, 63, 64, 65, 124, 125, 126, 127, 128, 189, 190, 191, 192, 193, 250, 251, 252, 253,
+                       254, 255, 256, 257, 300, 2, 520})
+    text += std::string(piece, 'q') + "9q7";
+  return text;
+}
+
 std::string DenseSeps() {
   const std::string sep = "12345678901234567890123";
   std::string text = sep + sep + sep;
@@ -296,6 +307,8 @@ const std::vector<SearchCase> &SearchCases() {
        std::string(300, 'a'), "aa"},
       {"a 1-byte separator after a long quiet stretch: FindByte's two steps a branch, the match at every distance",
        std::string(700, 'x') + "," + std::string(80, 'x'), ","},
+      {"matches 64 to 259 starts apart: the lean walk's steps and the scan take turns at each reach", NearReach(),
+       "9q7"},
       {"a 100-byte separator back to back: a walk steps over all 64 starts a match covers",
        Repeated(std::string(99, 'q') + "z", 800), std::string(99, 'q') + "z"},
       {"the word-wise scan's first filter byte in every word, never a candidate: both bytes from the next word on",
