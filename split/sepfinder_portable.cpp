@@ -238,32 +238,115 @@ struct KeptWord {
   }
 };
 
-// Bytes of the text before a flooded candidate that a new pair is chosen
-// by, as on the SSE2 path (bench/tuning.md, SparseEvery).
-enum { kSeen = 64 };
+// Zero in each lane whose start passes every one of the n offsets: the
+// bytes at p + offsets[i] for the word of starts, against splats[i].
+inline Lanes WideLanes(const unsigned char *p, const int32_t *offsets, const Lanes *splats, int32_t n) {
+  Lanes v = 0;
+  for (int32_t i = 0; i < n; ++i) v |= LoadLanes(p + offsets[i]) ^ splats[i];
+  return v;
+}
 
-// The pair filter for the walk with its gauge.
+// The wide filter's scan from start s: the first start up to last whose
+// bytes at the n (>= 3) offsets are the separator's, or -1; its word of
+// starts to *kept_base and *kept_marks, as ScanPair does. Only the words
+// that the pair of the first two offsets passes take the others' loads: a
+// stretch the pair passes nowhere costs two loads a word, not n.
+int32_t ScanWide(const unsigned char *const text, const int32_t last, const unsigned char *const sep,
+                 const int32_t *offsets, const Lanes *splats, const int32_t n, int32_t s, int32_t *kept_base,
+                 Lanes *kept_marks) {
+  SEP_CHECK(n >= 3);
+  if (s > last) return -1;
+  if (last < kLanes - 1) {  // fewer starts than lanes: one by one
+    for (; s <= last; ++s) {
+      bool all = true;
+      for (int32_t i = 0; i < n && all; ++i) all = text[s + offsets[i]] == sep[offsets[i]];
+      if (all) return s;
+    }
+    return -1;
+  }
+  const int32_t stop = last - (kLanes - 1);  // the last word of starts that lies wholly in the text
+  auto keep = [&](int32_t base, Lanes marks) {
+    SEP_CHECK(base >= 0 && base <= stop);
+    *kept_base = base;
+    *kept_marks = marks;
+    return marks != 0 ? base + LowestLane(marks) : -1;
+  };
+  const unsigned char *const p1 = text + offsets[0], *const p2 = text + offsets[1];
+  for (; s <= stop; s += kLanes) {
+    const Lanes pair = PairLanes(p1 + s, p2 + s, splats[0], splats[1]);
+    if (!AnyZeroLane(pair)) continue;
+    const Lanes v = pair | WideLanes(text + s, offsets + 2, splats + 2, n - 2);
+    if (AnyZeroLane(v)) return keep(s, ZeroLanes(v));
+  }
+  if (s > last) return -1;
+  // The last starts, as the end of the last word of starts; those before s were searched.
+  SEP_CHECK(s - stop > 0 && s - stop < kLanes);
+  return keep(stop, LanesFrom(ZeroLanes(WideLanes(text + stop, offsets, splats, n)), s - stop));
+}
+
+// Bytes of the text on each side of a flooded candidate's window end that
+// a new pair or wide filter is chosen by, as on the SSE2 path
+// (bench/tuning.md, SparseEvery and the wide filter).
+enum { kSeen = 128 };
+
+// The pair filter for the walk with its gauge; where every pair floods,
+// three to WideMost offsets together, one word of loads each.
 class WordPairFilter {
  public:
   WordPairFilter(const SepFinder &finder, const unsigned char *text, int32_t len)
-      : finder_(finder), text_(text), last_(len - finder.len), first_(finder.rare_first),
+      : finder_(finder), text_(text), len_(len), last_(len - finder.len), first_(finder.rare_first),
         second_(finder.rare_second) {
     SEP_CHECK(finder.len >= 2 && finder.len <= len && first_ >= 0 && first_ < finder.len && second_ >= 0 &&
               second_ < finder.len && first_ != second_);
   }
 
   int32_t Next(int32_t from, int32_t /*limit*/) {
-    const int32_t c = kept_.Next(text_, last_, finder_.bytes, first_, second_, from);
+    if (wide_ == 0) {
+      const int32_t c = kept_.Next(text_, last_, finder_.bytes, first_, second_, from);
+      return c >= 0 ? c : last_ + 1;
+    }
+    if (from >= kept_.base && from <= kept_.last) {
+      if (const Lanes left = LanesFrom(kept_.marks, from - kept_.base)) return kept_.base + LowestLane(left);
+      from = kept_.last + 1;
+    }
+    int32_t base = -1;
+    const int32_t c = ScanWide(text_, last_, finder_.bytes, offsets_, splats_, wide_, from, &base, &kept_.marks);
+    if (base >= 0) kept_.base = base, kept_.last = base + (kLanes - 1);
     return c >= 0 ? c : last_ + 1;
   }
   static int32_t Floor() { return 1; }
   bool Same(int32_t j, const Verifier &) const { return SameBytes(text_ + j, finder_.bytes, finder_.len); }
 
+  // As the SSE2 filter's: a pair that the text either side of the window
+  // at `at` passes at most half as often as the one in use, or three to
+  // WideMost offsets that pass at most half as often as the best pair;
+  // false when there is neither.
   bool Repick(int32_t at) {
     const int32_t end = at + finder_.len, from = end > kSeen ? end - kSeen : 0;
+    const int32_t left = len_ - end, to = end + (left < kSeen ? left : kSeen);
+    const unsigned char *const seen = text_ + from;
+    const int32_t count = to - from;
+    const int32_t half = kSeen / 2;  // pairs are told apart on the middle half
+    const int32_t pair_from = end > half ? end - half : 0, pair_to = end + (left < half ? left : half);
     int32_t first = first_, second = second_;
-    if (!ChoosePairFromText(finder_, text_ + from, end - from, &first, &second)) return false;
-    first_ = first, second_ = second;
+    const bool repicked = ChoosePairFromText(finder_, text_ + pair_from, pair_to - pair_from, &first, &second);
+    const int32_t pair[2] = {first_, second_};
+    const int32_t in_use = wide_ > 0 ? FilterPasses(finder_, seen, count, offsets_, wide_)
+                                     : FilterPasses(finder_, seen, count, pair, 2);
+    // A picked pair that floods though the seen pass it seldom: the wide
+    // filter, whatever; more often, and the text has changed.
+    const bool again = picked_ && wide_ == 0 && in_use <= count / 32;
+    int32_t offsets[WideMost];
+    const int32_t wide = ChooseWideFromText(finder_, seen, count, first, second, again, offsets);
+    if (!repicked && wide == 0) return false;
+    if (wide_ > 0) {  // replaced only by what passes half as many, or by a wider one
+      const int32_t pick[2] = {first, second};
+      const int32_t passes = wide > 0 ? FilterPasses(finder_, seen, count, offsets, wide)
+                                      : FilterPasses(finder_, seen, count, pick, 2);
+      if (!(in_use >= 4 && passes * 2 <= in_use) && !(wide > wide_ && passes <= in_use)) return false;
+    }
+    first_ = first, second_ = second, wide_ = wide, picked_ = true;
+    for (int32_t i = 0; i < wide; ++i) offsets_[i] = offsets[i], splats_[i] = LaneOnes * finder_.bytes[offsets[i]];
     kept_ = KeptWord();
     return true;
   }
@@ -271,8 +354,17 @@ class WordPairFilter {
  private:
   const SepFinder &finder_;
   const unsigned char *text_;
-  int32_t last_, first_, second_;
+  int32_t len_, last_, first_, second_;
+  int32_t wide_ = 0, offsets_[WideMost];  // the offsets filtered on together, when wide_ > 0
+  Lanes splats_[WideMost];                // each offset's separator byte in every lane
+  bool picked_ = false;                   // the pair in use was picked from the text
   KeptWord kept_;
+};
+
+// The word filter can go wide, so its gauge re-picks on sparser misses.
+template <>
+struct GaugeOf<WordPairFilter> {
+  static constexpr GaugeBounds bounds = kWideBounds;
 };
 
 // The lean walk's budget of candidates that did not match, as the SSE2

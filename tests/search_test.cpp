@@ -320,6 +320,8 @@ const std::vector<SearchCase> &SearchCases() {
        Repeated("ababc", 6000) + Repeated("ab", 30) + "c", Repeated("ab", 30) + "c"},
       {"a periodic text on which every pair of the separator passes a start in three: all three bytes filter",
        Repeated("aab", 2000) + "aaa", "aaa"},
+      {"the same, two bytes after the match: the word-wise wide scan's last word holds it below its top lane",
+       Repeated("aab", 2000) + "aaabb", "aaa"},
       {"random over the separator's own two bytes: up to eight offsets filter together, to the last block",
        RandomOver("ab", 2000, 28) + "abbabaabbbabaababbbaaba", "abbabaabbbabaababbbaaba"},
       {"23 digits back to back, wrong at 11: only the failing byte with a '1' ten away avoids the near misses",
