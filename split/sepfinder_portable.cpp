@@ -361,11 +361,9 @@ class WordPairFilter {
   KeptWord kept_;
 };
 
-// The word filter can go wide, so its gauge re-picks on sparser misses.
-template <>
-struct GaugeOf<WordPairFilter> {
-  static constexpr GaugeBounds bounds = kWideBounds;
-};
+// Its gauge keeps a pair's bounds, one re-pick a streak against one miss
+// in SparseEvery: the wide bounds' second re-pick cost more than it saved
+// on words (bench/tuning.md).
 
 // The lean walk's budget of candidates that did not match, as the SSE2
 // path's (bench/tuning.md): a few, and one more every LeanMissEvery starts.
