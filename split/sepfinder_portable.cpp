@@ -3,9 +3,10 @@
 // byte lane each. One byte: the word's lanes compared with it. From two:
 // the filter on two of the separator's bytes, as on the SSE2 path, each
 // candidate compared a word at a time, handing over to the walk with its
-// gauge (sepfinder_walk.h), which picks pairs from the text and rests the
-// filter, once candidates keep missing. From LongSep bytes on, past its
-// first LeanSpan starts, the skip on pairs until it floods. Every load lies
+// gauge (sepfinder_walk.h), which picks pairs or wide filters of three to
+// eight bytes from the text and rests the filter, once candidates keep
+// missing. From LongSep bytes on, past its first LeanSpan starts, the
+// skip on pairs until it floods. Every load lies
 // wholly inside the text: the last partial word is read as the word that
 // ends it. It calls nothing of the C runtime's, whose speed is the host's.
 #include <bit>
