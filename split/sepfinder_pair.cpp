@@ -196,3 +196,49 @@ int32_t ChooseWideFromText(const SepFinder &finder, const unsigned char *seen, i
   // Worth its wider loads only if it passes at most half as many as the pair.
   return n > 2 && (again || passes <= with_pair / 2) ? n : 0;
 }
+
+namespace {
+
+// Bytes of the text on each side of a flooded candidate's window end that
+// a new pair or wide filter is chosen by: enough to tell a pair that passes
+// half as often and to choose up to WideMost offsets, few enough that
+// trying them costs a short search little (bench/tuning.md).
+enum { kSeen = 128 };
+
+}  // namespace
+
+bool RepickFromText(const SepFinder &finder, const unsigned char *text, int32_t len, int32_t at, FilterPick *pick) {
+  const int32_t end = at + finder.len, from = end > kSeen ? end - kSeen : 0;
+  const int32_t left = len - end, to = end + (left < kSeen ? left : kSeen);
+  const unsigned char *const seen = text + from;
+  const int32_t count = to - from;
+  // Pairs are tried on the middle half, which tells them apart well enough.
+  const int32_t half = kSeen / 2;
+  const int32_t pair_from = end > half ? end - half : 0, pair_to = end + (left < half ? left : half);
+  int32_t first = pick->first, second = pick->second;
+  const bool repicked = ChoosePairFromText(finder, text + pair_from, pair_to - pair_from, &first, &second);
+  // How often the starts seen pass what is in use.
+  const int32_t pair[2] = {pick->first, pick->second};
+  const int32_t in_use = pick->wide > 0 ? FilterPasses(finder, seen, count, pick->offsets, pick->wide)
+                                        : FilterPasses(finder, seen, count, pair, 2);
+  // A pair picked from the text floods again though the starts seen pass
+  // it seldom (a start in 32 at most): too few to choose a pair by, so
+  // the wide filter, whatever. More often, and the text has changed.
+  const bool again = pick->picked && pick->wide == 0 && in_use <= count / 32;
+  int32_t offsets[WideMost];
+  const int32_t wide = ChooseWideFromText(finder, seen, count, first, second, again, offsets);
+  if (!repicked && wide == 0) return false;
+  // A wide filter that floods is replaced by what passes at most half as
+  // many of the starts seen, where they show it (a few passes), or else
+  // only by a wider one: a pair that a start or two fewer pass may well
+  // pass more.
+  if (pick->wide > 0) {
+    const int32_t chosen[2] = {first, second};
+    const int32_t passes = wide > 0 ? FilterPasses(finder, seen, count, offsets, wide)
+                                    : FilterPasses(finder, seen, count, chosen, 2);
+    if (!(in_use >= 4 && passes * 2 <= in_use) && !(wide > pick->wide && passes <= in_use)) return false;
+  }
+  pick->first = first, pick->second = second, pick->wide = wide, pick->picked = true;
+  for (int32_t i = 0; i < wide; ++i) pick->offsets[i] = offsets[i];
+  return true;
+}

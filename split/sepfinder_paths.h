@@ -50,6 +50,21 @@ enum { WideMost = 8 };
 int32_t ChooseWideFromText(const SepFinder &finder, const unsigned char *seen, int32_t count, int32_t first,
                            int32_t second, bool again, int32_t *offsets);
 
+// What a walk's filter tests: its pair (first, second), or, while wide > 0,
+// the wide offsets together; picked once a pair came from the text.
+struct FilterPick {
+  int32_t first, second, wide;
+  int32_t offsets[WideMost];
+  bool picked;
+};
+// After a flood at start `at` of the len bytes at text, both paths' choice:
+// a pair that the text either side of the window passes at most half as
+// often as what *pick tests, or three to WideMost offsets that pass at most
+// half as often as the best pair, into *pick; false, leaving it, when there
+// is neither. A wide pick is replaced only by what passes half as many of
+// the starts seen, or by a wider one.
+bool RepickFromText(const SepFinder &finder, const unsigned char *text, int32_t len, int32_t at, FilterPick *pick);
+
 // The skip on a hash of each window's last two bytes (sepfinder_skip.cpp),
 // for separators of LongSep bytes and more.
 enum { SepHashSize = 256 };

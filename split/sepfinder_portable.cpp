@@ -285,25 +285,20 @@ int32_t ScanWide(const unsigned char *const text, const int32_t last, const unsi
   return keep(stop, LanesFrom(ZeroLanes(WideLanes(text + stop, offsets, splats, n)), s - stop));
 }
 
-// Bytes of the text on each side of a flooded candidate's window end that
-// a new pair or wide filter is chosen by, as on the SSE2 path
-// (bench/tuning.md, SparseEvery and the wide filter).
-enum { kSeen = 128 };
-
 // The pair filter for the walk with its gauge; where every pair floods,
 // three to WideMost offsets together, one word of loads each.
 class WordPairFilter {
  public:
   WordPairFilter(const SepFinder &finder, const unsigned char *text, int32_t len)
-      : finder_(finder), text_(text), len_(len), last_(len - finder.len), first_(finder.rare_first),
-        second_(finder.rare_second) {
-    SEP_CHECK(finder.len >= 2 && finder.len <= len && first_ >= 0 && first_ < finder.len && second_ >= 0 &&
-              second_ < finder.len && first_ != second_);
+      : finder_(finder), text_(text), len_(len), last_(len - finder.len),
+        pick_{finder.rare_first, finder.rare_second, 0, {}, false} {
+    SEP_CHECK(finder.len >= 2 && finder.len <= len && pick_.first >= 0 && pick_.first < finder.len &&
+              pick_.second >= 0 && pick_.second < finder.len && pick_.first != pick_.second);
   }
 
   int32_t Next(int32_t from, int32_t /*limit*/) {
-    if (wide_ == 0) {
-      const int32_t c = kept_.Next(text_, last_, finder_.bytes, first_, second_, from);
+    if (pick_.wide == 0) {
+      const int32_t c = kept_.Next(text_, last_, finder_.bytes, pick_.first, pick_.second, from);
       return c >= 0 ? c : last_ + 1;
     }
     if (from >= kept_.base && from <= kept_.last) {
@@ -311,43 +306,19 @@ class WordPairFilter {
       from = kept_.last + 1;
     }
     int32_t base = -1;
-    const int32_t c = ScanWide(text_, last_, finder_.bytes, offsets_, splats_, wide_, from, &base, &kept_.marks);
+    const int32_t c =
+        ScanWide(text_, last_, finder_.bytes, pick_.offsets, splats_, pick_.wide, from, &base, &kept_.marks);
     if (base >= 0) kept_.base = base, kept_.last = base + (kLanes - 1);
     return c >= 0 ? c : last_ + 1;
   }
   static int32_t Floor() { return 1; }
   bool Same(int32_t j, const Verifier &) const { return SameBytes(text_ + j, finder_.bytes, finder_.len); }
 
-  // As the SSE2 filter's: a pair that the text either side of the window
-  // at `at` passes at most half as often as the one in use, or three to
-  // WideMost offsets that pass at most half as often as the best pair;
-  // false when there is neither.
+  // As the SSE2 filter's: a new pair or wide filter from the text around
+  // the window at `at` (RepickFromText); false when there is none.
   bool Repick(int32_t at) {
-    const int32_t end = at + finder_.len, from = end > kSeen ? end - kSeen : 0;
-    const int32_t left = len_ - end, to = end + (left < kSeen ? left : kSeen);
-    const unsigned char *const seen = text_ + from;
-    const int32_t count = to - from;
-    const int32_t half = kSeen / 2;  // pairs are told apart on the middle half
-    const int32_t pair_from = end > half ? end - half : 0, pair_to = end + (left < half ? left : half);
-    int32_t first = first_, second = second_;
-    const bool repicked = ChoosePairFromText(finder_, text_ + pair_from, pair_to - pair_from, &first, &second);
-    const int32_t pair[2] = {first_, second_};
-    const int32_t in_use = wide_ > 0 ? FilterPasses(finder_, seen, count, offsets_, wide_)
-                                     : FilterPasses(finder_, seen, count, pair, 2);
-    // A picked pair that floods though the seen pass it seldom: the wide
-    // filter, whatever; more often, and the text has changed.
-    const bool again = picked_ && wide_ == 0 && in_use <= count / 32;
-    int32_t offsets[WideMost];
-    const int32_t wide = ChooseWideFromText(finder_, seen, count, first, second, again, offsets);
-    if (!repicked && wide == 0) return false;
-    if (wide_ > 0) {  // replaced only by what passes half as many, or by a wider one
-      const int32_t pick[2] = {first, second};
-      const int32_t passes = wide > 0 ? FilterPasses(finder_, seen, count, offsets, wide)
-                                      : FilterPasses(finder_, seen, count, pick, 2);
-      if (!(in_use >= 4 && passes * 2 <= in_use) && !(wide > wide_ && passes <= in_use)) return false;
-    }
-    first_ = first, second_ = second, wide_ = wide, picked_ = true;
-    for (int32_t i = 0; i < wide; ++i) offsets_[i] = offsets[i], splats_[i] = LaneOnes * finder_.bytes[offsets[i]];
+    if (!RepickFromText(finder_, text_, len_, at, &pick_)) return false;
+    for (int32_t i = 0; i < pick_.wide; ++i) splats_[i] = LaneOnes * finder_.bytes[pick_.offsets[i]];
     kept_ = KeptWord();
     return true;
   }
@@ -355,10 +326,9 @@ class WordPairFilter {
  private:
   const SepFinder &finder_;
   const unsigned char *text_;
-  int32_t len_, last_, first_, second_;
-  int32_t wide_ = 0, offsets_[WideMost];  // the offsets filtered on together, when wide_ > 0
-  Lanes splats_[WideMost];                // each offset's separator byte in every lane
-  bool picked_ = false;                   // the pair in use was picked from the text
+  int32_t len_, last_;
+  FilterPick pick_;
+  Lanes splats_[WideMost];  // each wide offset's separator byte in every lane
   KeptWord kept_;
 };
 

@@ -195,12 +195,6 @@ int32_t ScanPair(const unsigned char *text, Text t, int32_t last, const unsigned
 int32_t ScanWide(const unsigned char *text, Text t, int32_t last, const unsigned char *sep, const int32_t *offsets,
                  int32_t n, int32_t s, int32_t *kept_base, unsigned *kept_mask);
 
-// Bytes of the text on each side of a flooded candidate's window end that
-// a new pair or wide filter is chosen by: enough to tell a pair that passes
-// half as often and to choose up to WideMost offsets, few enough that
-// trying them costs a short search little (bench/tuning.md).
-enum { kSeen = 128 };
-
 // The pair filter: sixteen starts at a time, keeping the last block's
 // candidates, so that a flood costs one pair of loads per sixteen starts
 // and a dense walk one bit scan per match. Vectors are made afresh in each
@@ -208,10 +202,10 @@ enum { kSeen = 128 };
 class PairFilter {
  public:
   PairFilter(const SepFinder &finder, const unsigned char *text, int32_t len)
-      : finder_(finder), text_(text), t_{text, text + len}, last_(len - finder.len), first_(finder.rare_first),
-        second_(finder.rare_second) {
-    SEP_CHECK(finder.len >= 2 && finder.len <= len && first_ >= 0 && first_ < finder.len && second_ >= 0 &&
-              second_ < finder.len && first_ != second_);
+      : finder_(finder), text_(text), t_{text, text + len}, last_(len - finder.len),
+        pick_{finder.rare_first, finder.rare_second, 0, {}, false} {
+    SEP_CHECK(finder.len >= 2 && finder.len <= len && pick_.first >= 0 && pick_.first < finder.len &&
+              pick_.second >= 0 && pick_.second < finder.len && pick_.first != pick_.second);
     if (finder.len < kWidth)
       for (int32_t i = 0; i < kWidth; ++i) sep16_[i] = i < finder.len ? finder.bytes[i] : 0;
   }
@@ -225,8 +219,9 @@ class PairFilter {
       from = kept_last_ + 1;
     }
     int32_t base = -1;
-    const int32_t at = wide_ > 0 ? ScanWide(text_, t_, last_, finder_.bytes, offsets_, wide_, from, &base, &mask_)
-                                 : ScanPair(text_, t_, last_, finder_.bytes, first_, second_, from, &base, &mask_);
+    const int32_t at =
+        pick_.wide > 0 ? ScanWide(text_, t_, last_, finder_.bytes, pick_.offsets, pick_.wide, from, &base, &mask_)
+                       : ScanPair(text_, t_, last_, finder_.bytes, pick_.first, pick_.second, from, &base, &mask_);
     if (base >= 0) base_ = base, kept_last_ = base + (kWidth - 1);
     return at >= 0 ? at : last_ + 1;
   }
@@ -250,45 +245,10 @@ class PairFilter {
     return (Equal(Load(p, t_), _mm_loadu_si128(reinterpret_cast<const __m128i *>(sep16_))) & want) == want;
   }
 
-  // A pair that the text around the window at `at` passes at most half as
-  // often as the pair in use, or, where every pair passes too many, three
-  // to WideMost offsets together that pass at most half as often as the
-  // best pair; false when there is neither. The bytes seen run from kSeen
-  // before the window's end to kSeen past it, inside the text; pairs are
-  // tried on half as many either side.
+  // A new pair or wide filter from the text around the window at `at`
+  // (RepickFromText); false when there is none.
   bool Repick(int32_t at) {
-    const int32_t end = at + finder_.len, from = end > kSeen ? end - kSeen : 0;
-    const int32_t left = static_cast<int32_t>(t_.end - text_) - end, to = end + (left < kSeen ? left : kSeen);
-    const unsigned char *const seen = text_ + from;
-    const int32_t count = to - from;
-    // Pairs are tried on the middle half, which tells them apart well enough.
-    const int32_t half = kSeen / 2;
-    const int32_t pair_from = end > half ? end - half : 0, pair_to = end + (left < half ? left : half);
-    int32_t first = first_, second = second_;
-    const bool repicked = ChoosePairFromText(finder_, text_ + pair_from, pair_to - pair_from, &first, &second);
-    // How often the starts seen pass what is in use.
-    const int32_t pair[2] = {first_, second_};
-    const int32_t in_use = wide_ > 0 ? FilterPasses(finder_, seen, count, offsets_, wide_)
-                                     : FilterPasses(finder_, seen, count, pair, 2);
-    // A pair picked from the text floods again though the starts seen pass
-    // it seldom (a start in 32 at most): too few to choose a pair by, so
-    // the wide filter, whatever. More often, and the text has changed.
-    const bool again = picked_ && wide_ == 0 && in_use <= count / 32;
-    int32_t offsets[WideMost];
-    const int32_t wide = ChooseWideFromText(finder_, seen, count, first, second, again, offsets);
-    if (!repicked && wide == 0) return false;
-    // A wide filter that floods is replaced by what passes at most half as
-    // many of the starts seen, where they show it (a few passes), or else
-    // only by a wider one: a pair that a start or two fewer pass may well
-    // pass more.
-    if (wide_ > 0) {
-      const int32_t pick[2] = {first, second};
-      const int32_t passes = wide > 0 ? FilterPasses(finder_, seen, count, offsets, wide)
-                                      : FilterPasses(finder_, seen, count, pick, 2);
-      if (!(in_use >= 4 && passes * 2 <= in_use) && !(wide > wide_ && passes <= in_use)) return false;
-    }
-    first_ = first, second_ = second, wide_ = wide, picked_ = true;
-    for (int32_t i = 0; i < wide; ++i) offsets_[i] = offsets[i];
+    if (!RepickFromText(finder_, text_, static_cast<int32_t>(t_.end - text_), at, &pick_)) return false;
     kept_last_ = -1;
     return true;
   }
@@ -297,9 +257,8 @@ class PairFilter {
   const SepFinder &finder_;
   const unsigned char *text_;
   Text t_;
-  int32_t last_, first_, second_;
-  int32_t wide_ = 0, offsets_[WideMost];  // the offsets filtered on together, when wide_ > 0
-  bool picked_ = false;  // the pair in use was picked from the text
+  int32_t last_;
+  FilterPick pick_;
   int32_t base_ = 0, kept_last_ = -1;  // the kept block, none while kept_last_ < base_
   unsigned mask_ = 0;
   unsigned char sep16_[kWidth];  // the separator's first bytes, for a separator shorter than a vector
