@@ -17,6 +17,7 @@ usage: gtest_verdict.py [--wine WINE] [--timeout SECONDS] [--clock-from-output] 
 """
 import json
 import os
+import queue
 import re
 import shutil
 import signal
@@ -24,7 +25,6 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 
 RUN = re.compile(r"^\[ RUN      \] (\S+)")
 DONE = re.compile(r"^\[ +(OK|FAILED|SKIPPED) +\] (\S+)")
@@ -54,15 +54,12 @@ def run_streaming(cmd, limit):
     seconds; returns its status (None when it was stopped), the test it
     was in at the end or None, and how many tests it finished."""
     p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
-    # The injected clock moves only in the output's order, so a test's
-    # start is never read after a later time; the limit is checked when it
-    # moves, and while the machine's clock runs, every half second.
-    state = {"in": None, "done": 0, "clock": 0, "stopped": False}
-    now = (lambda: state["clock"]) if CLOCK_FROM_OUTPUT else time.monotonic
-    state["since"] = now()
+    state = {"in": None, "done": 0, "clock": 0, "since": 0, "stopped": False}
+    # Each test that starts or ends is news; the end of the output, None.
+    news = queue.Queue()
 
-    def stop_if_over():
-        if not state["stopped"] and now() - state["since"] > limit:
+    def stop():
+        if not state["stopped"]:
             state["stopped"] = True
             os.killpg(p.pid, signal.SIGKILL)
 
@@ -71,28 +68,39 @@ def run_streaming(cmd, limit):
             line = raw.decode("utf-8", "replace").rstrip("\r\n")
             m = CLOCK.match(line) if CLOCK_FROM_OUTPUT else None
             if m:
+                # The injected clock moves only in the output's order, so a
+                # test's start is never read after a later time.
                 state["clock"] = int(m.group(1))
-                stop_if_over()
+                if state["clock"] - state["since"] > limit:
+                    stop()
                 continue
             print(line, flush=True)
             m = RUN.match(line)
             if m:
                 state["in"] = m.group(1)
-                state["since"] = now()
-            m = DONE.match(line)
-            if m and m.group(2) == state["in"]:
+            else:
+                m = DONE.match(line)
+                if not (m and m.group(2) == state["in"]):
+                    continue
                 state["in"] = None
                 state["done"] += 1
-                state["since"] = now()
+            state["since"] = state["clock"]
+            news.put(line)
+        news.put(None)
 
     reader = threading.Thread(target=read)
     reader.start()
-    while True:
-        try:
-            status = p.wait(timeout=0.5)
-            break
-        except subprocess.TimeoutExpired:
-            stop_if_over()
+    # On the machine's clock, a limit with no news is a hang: only a
+    # timeout, never a time read. On the program's own clock the reader
+    # stops it.
+    wait = None if CLOCK_FROM_OUTPUT else limit
+    try:
+        while news.get(timeout=wait) is not None:
+            pass
+        status = p.wait(timeout=wait)
+    except (queue.Empty, subprocess.TimeoutExpired):
+        stop()
+        status = p.wait()
     reader.join(timeout=10)
     if state["stopped"]:
         status = None
