@@ -83,13 +83,14 @@ inline uint64_t StepMask(Block block) {
   return static_cast<uint64_t>(high) << 32 | low;
 }
 
-// The OR of a step's blocks, block(i) for each.
+// The OR of a step's blocks, block(i) for each, as a tree: the branch on
+// it waits for two ORs, not three.
 template <class Block>
 inline Vec StepOr(Block block) {
-  Vec any = block(0);
-  SEP_UNROLL
-  for (int i = 1; i < kBlocksPerStep; ++i) any = VecOr(any, block(i));
-  return any;
+  if constexpr (kBlocksPerStep == 2)
+    return VecOr(block(0), block(1));
+  else
+    return VecOr(VecOr(block(0), block(1)), VecOr(block(2), block(3)));
 }
 
 unsigned LowestBit64(uint64_t mask) {  // mask != 0
@@ -100,7 +101,7 @@ unsigned LowestBit64(uint64_t mask) {  // mask != 0
 // Nonzero in each byte position where any of the step's aligned blocks at
 // p holds the needle's byte.
 inline Vec StepAny(const unsigned char *p, Vec needle, Text t) {
-  return StepOr([&](int i) { return VecEqual(LoadAligned(p + kWidth * i, t), needle); });
+  return StepOr([=](int i) { return VecEqual(LoadAligned(p + kWidth * i, t), needle); });
 }
 
 // Steps FindByte takes one at a time before it takes two a branch: a
@@ -142,7 +143,7 @@ const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned c
   if (p == end) return nullptr;
   if (len >= kStep) {  // the rest as one step over the last 64 bytes, overlapping what was searched
     const unsigned char *q = end - kStep;
-    const uint64_t mask = StepMask([&](int i) { return VecEqual(Load(q + kWidth * i, t), needle); }) &
+    const uint64_t mask = StepMask([=](int i) { return VecEqual(Load(q + kWidth * i, t), needle); }) &
                           (~uint64_t{0} << (p - q));
     return mask != 0 ? q + LowestBit64(mask) : nullptr;
   }
