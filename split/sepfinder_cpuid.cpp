@@ -28,7 +28,7 @@ uint32_t MaxLeaf() {
   __cpuid(regs, 0);
   return static_cast<uint32_t>(regs[0]);
 #else
-  return __get_cpuid_max(0, nullptr);  // 0 where the processor has no CPUID, whose leaf 1 would then fault
+  return static_cast<uint32_t>(__get_cpuid_max(0, nullptr));  // 0 where the processor has no CPUID, whose leaf 1 would then fault
 #endif
 }
 
