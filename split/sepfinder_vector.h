@@ -37,8 +37,6 @@
 namespace {
 
 enum { kStep = 64, kBlocksPerStep = kStep / kWidth };
-// One block's starts in a step mask.
-constexpr unsigned kBlockBits = kWidth == 32 ? ~0u : (1u << kWidth) - 1;
 static_assert(kWidth == 16 || kWidth == 32, "a step is 4 blocks of 16 or 2 of 32");
 
 // The separator compares stay 16 bytes on every path: a separator is at
@@ -355,15 +353,6 @@ ScanBlock ScanBlockFrom(const unsigned char *const text, const Text t, const int
     SEP_UNROLL
     for (int i = 0; i < kBlocksPerStep; ++i)
       if (unsigned mask = VecMask(c[i])) return keep(s + kWidth * i, mask);
-  }
-  if (s > last) return none;
-  if (last >= kStep - 1) {  // the rest as one step of the last 64 starts, overlapping what was searched
-    const int32_t tail = last - (kStep - 1);
-    SEP_CHECK(s - tail > 0 && s - tail < kStep);
-    const uint64_t mask = StepCandidates(text + tail, first, second, a, b, t) & (~uint64_t{0} << (s - tail));
-    if (mask == 0) return none;
-    const int32_t block = static_cast<int32_t>(LowestBit64(mask)) / kWidth;
-    return keep(tail + kWidth * block, static_cast<unsigned>(mask >> (kWidth * block)) & kBlockBits);
   }
   for (; s <= last - (kWidth - 1); s += kWidth)
     if (unsigned mask = Candidates(text + s, first, second, a, b, t)) return keep(s, mask);
