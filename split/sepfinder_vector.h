@@ -593,8 +593,8 @@ int64_t FullWalk(const SepFinder &finder, const unsigned char *text, int32_t len
 }
 
 // The lean walk from start `from` for up to `most` matches, then the full
-// walk from where it gave up.
-int64_t WalkFrom(const SepFinder &finder, const unsigned char *text, int32_t len, int32_t from, int64_t most,
+// walk from where it gave up; inline in each caller, as the walk was before.
+SEP_INLINE int64_t WalkFrom(const SepFinder &finder, const unsigned char *text, int32_t len, int32_t from, int64_t most,
                  const unsigned char **last) {
   int32_t handover;
   const int64_t found = LeanWalk(finder, text, len, from, most, last, &handover);
