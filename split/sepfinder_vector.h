@@ -545,7 +545,28 @@ int64_t LeanWalk(const SepFinder &finder, const unsigned char *text, int32_t len
       quiet = mask != 0 ? 0 : quiet + 1;
       continue;
     }
-    const int32_t scan_from = j > s ? j : s;
+    int32_t scan_from = j > s ? j : s;
+    // A quiet stretch: the rarest byte's aligned loads alone, a step a
+    // branch, on the vectors made here, from the step whose rarest byte is
+    // aligned at or before scan_from; ScanPair, with its set-up, takes
+    // only the text's last starts. On 32-byte vectors only: with four
+    // blocks a step, the step's mask of both bytes costs the SSE2 path
+    // more than ScanPair's set-up saves (bench/tuning.md).
+    int32_t q = scan_from - static_cast<int32_t>(reinterpret_cast<uintptr_t>(text + scan_from + first) & (kWidth - 1));
+    if (kBlocksPerStep == 2 && q >= 0) {
+      const int32_t stop = last_start - (kStep - 1);
+      while (q <= stop && VecMask(StepAny(text + q + first, a, t)) == 0) q += kStep;
+      if (q <= stop) {
+        base = q, next = q + kStep;
+        mask = StepCandidates(text + q, first, second, a, b, t) &
+               (scan_from > q ? ~uint64_t{0} << (scan_from - q) : ~uint64_t{0});
+        // As below: a candidate far from the last match keeps these steps.
+        if (mask != 0)
+          quiet = q + static_cast<int32_t>(LowestBit64(mask)) - j < (NearSteps - 1) * int32_t{kStep} ? 0 : NearSteps;
+        continue;
+      }
+      if (q > scan_from) scan_from = q;
+    }
     const ScanBlock hit = ScanBlockFrom(text, t, last_start, sep, first, second, scan_from);
     if (hit.mask == 0) return found;
     const int32_t c = hit.base + static_cast<int32_t>(LowestBit(hit.mask));
