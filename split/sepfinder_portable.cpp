@@ -58,30 +58,80 @@ inline int32_t LowestLane(Lanes marks) { return static_cast<int32_t>(std::countr
 // The marks of lanes `from` (0 to kLanes - 1) and up.
 inline Lanes LanesFrom(Lanes marks, int32_t from) { return marks & (~Lanes(0) << (8 * from)); }
 
-// The first i from `from` up to stop, in steps of a word, whose word at
-// p + i holds the byte splat is made of; past stop when none does. Its own
-// arguments keep the loop's values in registers on 32-bit x86.
-// As AnyZeroLane before the mask, which the caller takes once for many words.
-inline Lanes ZeroBorrows(const unsigned char *q, Lanes splat) {
-  const Lanes w = LoadLanes(q) ^ splat;
-  return (w - LaneOnes) & ~w;
+// The tuning numbers, each with its reason in bench/tuning.md.
+#ifndef SEP_TUNE_QUIET_WORDS
+#define SEP_TUNE_QUIET_WORDS 8
+#endif
+#ifndef SEP_TUNE_QUIET_ALARM_EVERY
+#define SEP_TUNE_QUIET_ALARM_EVERY 4
+#endif
+
+// Words a quiet scan tests a branch, and the last start of its block
+// past its first; a false alarm allowed in QuietAlarmEvery blocks.
+constexpr int32_t QuietWords = SEP_TUNE_QUIET_WORDS, QuietReach = (QuietWords - 1) * kLanes,
+                  QuietAlarmEvery = SEP_TUNE_QUIET_ALARM_EVERY;
+
+// The quiet test: v - 0x01.. sets a lane's top bit where v's lane is zero
+// (and, by the borrow, perhaps above it) or above 0x80, nowhere else. So
+// it marks every word with a zero lane in two steps a word, not four, and
+// marks nothing else while no lane is above 0x80, as no byte of the text
+// whose top bit is the filter byte's makes one; the others' marks are
+// false alarms, which the exact test (AnyZeroLane) clears.
+inline Lanes QuietMarks(Lanes v) { return v - LaneOnes; }
+
+// Whether the cheap test finds nothing in the QuietWords words from i
+// (which lie in the text) of what word(i) gives.
+template <class Word>
+bool QuietBlock(int32_t i, Word word) {
+  Lanes any = 0;
+  for (int32_t k = 0; k < QuietWords; ++k) any |= QuietMarks(word(i + k * kLanes));
+  return (any & LaneHigh) == 0;
 }
 
-int32_t ScanWords(const unsigned char *const p, int32_t i, const int32_t stop, const Lanes splat) {
-  if (stop - i >= 3 * kLanes) {  // four words a step, on one pointer
-    const unsigned char *q = p + i, *const q_stop = p + (stop - 3 * kLanes);
-    for (; q <= q_stop; q += 4 * kLanes) {
-      Lanes any = ZeroBorrows(q, splat);
-      any |= ZeroBorrows(q + kLanes, splat);
-      any |= ZeroBorrows(q + 2 * kLanes, splat);
-      any |= ZeroBorrows(q + 3 * kLanes, splat);
-      if (any & LaneHigh) break;
-    }
-    i = static_cast<int32_t>(q - p);
+// The first block from i up to last_block that the quiet test marks;
+// past last_block when none. A call of its own, so that the exact test
+// after it does not keep the block's words in registers it lacks on
+// 32-bit x86.
+template <class Word>
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int32_t FirstMarkedBlock(int32_t i, const int32_t last_block, Word word) {
+  while (i <= last_block && QuietBlock(i, word)) i += QuietWords * kLanes;
+  return i;
+}
+
+// The first i from `from` up to stop, in steps of a word, where word(i)
+// has a zero lane; past stop (by less than a word) when none does. A
+// block at a time on the quiet test, word by word exactly only in the
+// blocks it marks; once its false alarms pass a few and one block in
+// QuietAlarmEvery (a text whose top bits are not the filter's), exactly
+// four words a branch.
+template <class Word>
+int32_t ScanQuiet(int32_t i, const int32_t stop, Word word) {
+  const int32_t begun = i;
+  for (int32_t alarms = 0; stop - i >= QuietReach;) {
+    const int32_t last_block = stop - QuietReach;
+    if ((i = FirstMarkedBlock(i, last_block, word)) > last_block) break;
+    for (int32_t k = 0; k < QuietWords; ++k, i += kLanes)
+      if (AnyZeroLane(word(i))) return i;
+    if (++alarms > 8 + (i - begun) / (QuietAlarmEvery * QuietWords * kLanes)) break;
+  }
+  for (; stop - i >= 3 * kLanes; i += 4 * kLanes) {
+    const Lanes v0 = word(i), v1 = word(i + kLanes), v2 = word(i + 2 * kLanes), v3 = word(i + 3 * kLanes);
+    if ((((v0 - LaneOnes) & ~v0) | ((v1 - LaneOnes) & ~v1) | ((v2 - LaneOnes) & ~v2) | ((v3 - LaneOnes) & ~v3)) &
+        LaneHigh)
+      break;
   }
   for (; i <= stop; i += kLanes)
-    if (AnyZeroLane(LoadLanes(p + i) ^ splat)) return i;
+    if (AnyZeroLane(word(i))) return i;
   return i;
+}
+
+// The first i from `from` up to stop, in steps of a word, whose word at
+// p + i holds the byte splat is made of; past stop when none does.
+int32_t ScanWords(const unsigned char *const p, const int32_t i, const int32_t stop, const Lanes splat) {
+  return ScanQuiet(i, stop, [p, splat](int32_t at) { return LoadLanes(p + at) ^ splat; });
 }
 
 // Up to `most` occurrences of one byte, leftmost first.
@@ -132,6 +182,14 @@ int64_t WalkByte(const unsigned char *text, int32_t len, unsigned char byte, int
 // a scan began, before both bytes are tested in every word.
 int32_t WordBusyBudget(int32_t scanned) { return 8 + scanned / SEP_TUNE_WORD_BUSY_EVERY; }
 
+#ifndef SEP_TUNE_BOTH_WORDS
+#define SEP_TUNE_BOTH_WORDS 256
+#endif
+
+// Words of starts scanned on both filter bytes before the lone byte scans
+// are tried again, if a block of either byte is quiet.
+constexpr int32_t BothWords = SEP_TUNE_BOTH_WORDS;
+
 // Zero in each lane whose start passes the pair: the bytes at p1 and p2
 // for the word of starts, against the splats a and b.
 inline Lanes PairLanes(const unsigned char *p1, const unsigned char *p2, Lanes a, Lanes b) {
@@ -140,19 +198,9 @@ inline Lanes PairLanes(const unsigned char *p1, const unsigned char *p2, Lanes a
 
 // The first i from `from` up to stop, in steps of a word, whose word of
 // starts holds a candidate of the pair; past stop when none does.
-int32_t ScanPairWords(const unsigned char *const p1, const unsigned char *const p2, int32_t i, const int32_t stop,
-                      const Lanes a, const Lanes b) {
-  for (; stop - i >= 3 * kLanes; i += 4 * kLanes) {
-    const Lanes c0 = PairLanes(p1 + i, p2 + i, a, b), c1 = PairLanes(p1 + i + kLanes, p2 + i + kLanes, a, b);
-    const Lanes c2 = PairLanes(p1 + i + 2 * kLanes, p2 + i + 2 * kLanes, a, b),
-                c3 = PairLanes(p1 + i + 3 * kLanes, p2 + i + 3 * kLanes, a, b);
-    if ((((c0 - LaneOnes) & ~c0) | ((c1 - LaneOnes) & ~c1) | ((c2 - LaneOnes) & ~c2) | ((c3 - LaneOnes) & ~c3)) &
-        LaneHigh)
-      break;
-  }
-  for (; i <= stop; i += kLanes)
-    if (AnyZeroLane(PairLanes(p1 + i, p2 + i, a, b))) return i;
-  return i;
+int32_t ScanPairWords(const unsigned char *const p1, const unsigned char *const p2, const int32_t i,
+                      const int32_t stop, const Lanes a, const Lanes b) {
+  return ScanQuiet(i, stop, [p1, p2, a, b](int32_t at) { return PairLanes(p1 + at, p2 + at, a, b); });
 }
 
 // The pair filter's scan from start s: the first start up to last whose
@@ -177,7 +225,7 @@ int32_t ScanPair(const unsigned char *const text, const int32_t last, const unsi
   };
   // One filter byte alone while it seldom occurs, the other looked at
   // only in words where it does; then the other byte alone; both in every
-  // word once each is busy.
+  // word while each is busy.
   auto lone = [&](const unsigned char *p, Lanes splat, Lanes *marks) {
     const int32_t begun = s;
     for (int32_t busy = 0; (s = ScanWords(p, s, stop, splat)) <= stop; s += kLanes) {
@@ -189,9 +237,20 @@ int32_t ScanPair(const unsigned char *const text, const int32_t last, const unsi
     }
     return false;
   };
+  // Both busy: both in every word, BothWords at a time, until a block of
+  // either is quiet again (a flood has ended) and the lone scans go on.
+  auto quiet = [&](const unsigned char *p, Lanes splat) {
+    return stop - s >= QuietReach && QuietBlock(s, [p, splat](int32_t at) { return LoadLanes(p + at) ^ splat; });
+  };
   Lanes c;
-  if (lone(p1, a, &c) || lone(p2, b, &c)) return keep(s, c);
-  if ((s = ScanPairWords(p1, p2, s, stop, a, b)) <= stop) return keep(s, ZeroLanes(PairLanes(p1 + s, p2 + s, a, b)));
+  while (s <= stop) {
+    if (lone(p1, a, &c) || lone(p2, b, &c)) return keep(s, c);
+    while (s <= stop) {
+      const int32_t end = stop - s > BothWords * kLanes ? s + BothWords * kLanes : stop;
+      if ((s = ScanPairWords(p1, p2, s, end, a, b)) <= end) return keep(s, ZeroLanes(PairLanes(p1 + s, p2 + s, a, b)));
+      if (quiet(p1, a) || quiet(p2, b)) break;
+    }
+  }
   if (s > last) return -1;
   // The last starts, as the end of the last word of starts; those before s were searched.
   SEP_CHECK(s - stop > 0 && s - stop < kLanes);

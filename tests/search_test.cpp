@@ -326,6 +326,15 @@ const std::vector<SearchCase> &SearchCases() {
        RandomOver("ab", 2000, 28) + "abbabaabbbabaababbbaaba", "abbabaabbbabaababbbaaba"},
       {"23 digits back to back, wrong at 11: only the failing byte with a '1' ten away avoids the near misses",
        Repeated("01234567890#23456789012", 2000) + "01234567890123456789012", "01234567890123456789012"},
+      {"high bytes around an ASCII separator: the word-wise quiet test's false alarms, in every block, until the "
+       "scan takes the exact test alone",
+       Repeated("\xC3\xA9t", 900) + "," + Repeated("\xC3\xA9", 40), ","},
+      {"a high-byte separator in ASCII text: every block of the quiet test alarms, the pair's too",
+       Repeated("ab.", 900) + "\xC2\xB6" + Repeated("ab.", 20), "\xC2\xB6"},
+      {"both filter bytes in every word past two spans of the word-wise scan on both, the match at every distance",
+       Repeated("xbax", 1300) + "ab", "ab"},
+      {"both filter bytes busy, then neither: the word-wise scan goes back to one byte, the match at every distance",
+       Repeated("xbax", 700) + std::string(2200, '.') + "ab" + std::string(30, '.'), "ab"},
   };
   return cases;
 }
