@@ -10,6 +10,7 @@
 // wholly inside the text: the last partial word is read as the word that
 // ends it. It calls nothing of the C runtime's, whose speed is the host's.
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "sepfinder_paths.h"
@@ -79,59 +80,61 @@ constexpr int32_t QuietWords = SEP_TUNE_QUIET_WORDS, QuietReach = (QuietWords - 
 // false alarms, which the exact test (AnyZeroLane) clears.
 inline Lanes QuietMarks(Lanes v) { return v - LaneOnes; }
 
-// Whether the cheap test finds nothing in the QuietWords words from i
-// (which lie in the text) of what word(i) gives.
+// Whether the cheap test finds nothing in the QuietWords words at q
+// (which lie in the text) of what word(q) gives for the word at q.
 template <class Word>
-bool QuietBlock(int32_t i, Word word) {
+bool QuietBlock(const unsigned char *q, Word word) {
   Lanes any = 0;
-  for (int32_t k = 0; k < QuietWords; ++k) any |= QuietMarks(word(i + k * kLanes));
+  for (int32_t k = 0; k < QuietWords; ++k) any |= QuietMarks(word(q + k * kLanes));
   return (any & LaneHigh) == 0;
 }
 
-// The first block from i up to last_block that the quiet test marks;
-// past last_block when none. A call of its own, so that the exact test
-// after it does not keep the block's words in registers it lacks on
-// 32-bit x86.
+// The first block from p + i up to p + last_block that the quiet test
+// marks; past last_block when none. On one pointer, and a call of its
+// own, so that the exact test after it does not keep the block's words in
+// registers that 32-bit x86 lacks.
 template <class Word>
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
-int32_t FirstMarkedBlock(int32_t i, const int32_t last_block, Word word) {
-  while (i <= last_block && QuietBlock(i, word)) i += QuietWords * kLanes;
-  return i;
+int32_t FirstMarkedBlock(const unsigned char *const p, const int32_t i, const int32_t last_block, Word word) {
+  const unsigned char *q = p + i;
+  for (const unsigned char *const q_last = p + last_block; q <= q_last && QuietBlock(q, word);) q += QuietWords * kLanes;
+  return static_cast<int32_t>(q - p);
 }
 
-// The first i from `from` up to stop, in steps of a word, where word(i)
+// The first i from `from` up to stop, in steps of a word, where word(p + i)
 // has a zero lane; past stop (by less than a word) when none does. A
 // block at a time on the quiet test, word by word exactly only in the
 // blocks it marks; once its false alarms pass a few and one block in
 // QuietAlarmEvery (a text whose top bits are not the filter's), exactly
 // four words a branch.
 template <class Word>
-int32_t ScanQuiet(int32_t i, const int32_t stop, Word word) {
+int32_t ScanQuiet(const unsigned char *const p, int32_t i, const int32_t stop, Word word) {
   const int32_t begun = i;
   for (int32_t alarms = 0; stop - i >= QuietReach;) {
     const int32_t last_block = stop - QuietReach;
-    if ((i = FirstMarkedBlock(i, last_block, word)) > last_block) break;
+    if ((i = FirstMarkedBlock(p, i, last_block, word)) > last_block) break;
     for (int32_t k = 0; k < QuietWords; ++k, i += kLanes)
-      if (AnyZeroLane(word(i))) return i;
+      if (AnyZeroLane(word(p + i))) return i;
     if (++alarms > 8 + (i - begun) / (QuietAlarmEvery * QuietWords * kLanes)) break;
   }
   for (; stop - i >= 3 * kLanes; i += 4 * kLanes) {
-    const Lanes v0 = word(i), v1 = word(i + kLanes), v2 = word(i + 2 * kLanes), v3 = word(i + 3 * kLanes);
+    const Lanes v0 = word(p + i), v1 = word(p + i + kLanes), v2 = word(p + i + 2 * kLanes),
+                v3 = word(p + i + 3 * kLanes);
     if ((((v0 - LaneOnes) & ~v0) | ((v1 - LaneOnes) & ~v1) | ((v2 - LaneOnes) & ~v2) | ((v3 - LaneOnes) & ~v3)) &
         LaneHigh)
       break;
   }
   for (; i <= stop; i += kLanes)
-    if (AnyZeroLane(word(i))) return i;
+    if (AnyZeroLane(word(p + i))) return i;
   return i;
 }
 
 // The first i from `from` up to stop, in steps of a word, whose word at
 // p + i holds the byte splat is made of; past stop when none does.
 int32_t ScanWords(const unsigned char *const p, const int32_t i, const int32_t stop, const Lanes splat) {
-  return ScanQuiet(i, stop, [p, splat](int32_t at) { return LoadLanes(p + at) ^ splat; });
+  return ScanQuiet(p, i, stop, [splat](const unsigned char *q) { return LoadLanes(q) ^ splat; });
 }
 
 // Up to `most` occurrences of one byte, leftmost first.
@@ -200,7 +203,9 @@ inline Lanes PairLanes(const unsigned char *p1, const unsigned char *p2, Lanes a
 // starts holds a candidate of the pair; past stop when none does.
 int32_t ScanPairWords(const unsigned char *const p1, const unsigned char *const p2, const int32_t i,
                       const int32_t stop, const Lanes a, const Lanes b) {
-  return ScanQuiet(i, stop, [p1, p2, a, b](int32_t at) { return PairLanes(p1 + at, p2 + at, a, b); });
+  // The second byte by its distance from the first: one pointer to step.
+  const ptrdiff_t apart = p2 - p1;
+  return ScanQuiet(p1, i, stop, [apart, a, b](const unsigned char *q) { return PairLanes(q, q + apart, a, b); });
 }
 
 // The pair filter's scan from start s: the first start up to last whose
@@ -240,7 +245,7 @@ int32_t ScanPair(const unsigned char *const text, const int32_t last, const unsi
   // Both busy: both in every word, BothWords at a time, until a block of
   // either is quiet again (a flood has ended) and the lone scans go on.
   auto quiet = [&](const unsigned char *p, Lanes splat) {
-    return stop - s >= QuietReach && QuietBlock(s, [p, splat](int32_t at) { return LoadLanes(p + at) ^ splat; });
+    return stop - s >= QuietReach && QuietBlock(p + s, [splat](const unsigned char *q) { return LoadLanes(q) ^ splat; });
   };
   Lanes c;
   while (s <= stop) {
