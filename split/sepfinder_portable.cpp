@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "sepfinder_paths.h"
 #include "sepfinder_walk.h"
@@ -82,11 +83,15 @@ inline Lanes QuietMarks(Lanes v) { return v - LaneOnes; }
 
 // Whether the cheap test finds nothing in the QuietWords words at q
 // (which lie in the text) of what word(q) gives for the word at q.
+// Spelt out word by word, whatever the compiler's unrolling.
+template <class Word, int32_t... K>
+Lanes BlockMarks(const unsigned char *q, Word word, std::integer_sequence<int32_t, K...>) {
+  return (QuietMarks(word(q + K * kLanes)) | ...);
+}
+
 template <class Word>
 bool QuietBlock(const unsigned char *q, Word word) {
-  Lanes any = 0;
-  for (int32_t k = 0; k < QuietWords; ++k) any |= QuietMarks(word(q + k * kLanes));
-  return (any & LaneHigh) == 0;
+  return (BlockMarks(q, word, std::make_integer_sequence<int32_t, QuietWords>()) & LaneHigh) == 0;
 }
 
 // The first block from p + i up to p + last_block that the quiet test
