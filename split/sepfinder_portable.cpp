@@ -190,13 +190,13 @@ int64_t WalkByte(const unsigned char *text, int32_t len, unsigned char byte, int
 // a scan began, before both bytes are tested in every word.
 int32_t WordBusyBudget(int32_t scanned) { return 8 + scanned / SEP_TUNE_WORD_BUSY_EVERY; }
 
-#ifndef SEP_TUNE_BOTH_WORDS
-#define SEP_TUNE_BOTH_WORDS 256
+#ifndef SEP_TUNE_BOTH_STARTS
+#define SEP_TUNE_BOTH_STARTS 4096
 #endif
 
 // Words of starts scanned on both filter bytes before the lone byte scans
 // are tried again, if a block of either byte is quiet.
-constexpr int32_t BothWords = SEP_TUNE_BOTH_WORDS;
+constexpr int32_t BothWords = SEP_TUNE_BOTH_STARTS / kLanes;
 
 // Zero in each lane whose start passes the pair: the bytes at p1 and p2
 // for the word of starts, against the splats a and b.

@@ -331,7 +331,7 @@ const std::vector<SearchCase> &SearchCases() {
        Repeated("\xC3\xA9t", 900) + "," + Repeated("\xC3\xA9", 40), ","},
       {"a high-byte separator in ASCII text: every block of the quiet test alarms, the pair's too",
        Repeated("ab.", 900) + "\xC2\xB6" + Repeated("ab.", 20), "\xC2\xB6"},
-      {"both filter bytes in every word past two spans of the word-wise scan on both, the match at every distance",
+      {"both filter bytes in every word past the word-wise scan's first span on both, the match at every distance",
        Repeated("xbax", 1300) + "ab", "ab"},
       {"both filter bytes busy, then neither: the word-wise scan goes back to one byte, the match at every distance",
        Repeated("xbax", 700) + std::string(2200, '.') + "ab" + std::string(30, '.'), "ab"},
