@@ -332,9 +332,9 @@ const std::vector<SearchCase> &SearchCases() {
       {"a high-byte separator in ASCII text: every block of the quiet test alarms, the pair's too",
        Repeated("ab.", 900) + "\xC2\xB6" + Repeated("ab.", 20), "\xC2\xB6"},
       {"both filter bytes in every word past the word-wise scan's first span on both, the match at every distance",
-       Repeated("xbax", 1300) + "ab", "ab"},
+       Repeated("xbax", 4400) + "ab", "ab"},
       {"both filter bytes busy, then neither: the word-wise scan goes back to one byte, the match at every distance",
-       Repeated("xbax", 700) + std::string(2200, '.') + "ab" + std::string(30, '.'), "ab"},
+       Repeated("xbax", 4400) + std::string(2200, '.') + "ab" + std::string(30, '.'), "ab"},
   };
   return cases;
 }
