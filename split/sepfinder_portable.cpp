@@ -316,11 +316,21 @@ inline Lanes WideLanes(const unsigned char *p, const int32_t *offsets, const Lan
   return v;
 }
 
+// The tuning number, with its reason in bench/tuning.md.
+#ifndef SEP_TUNE_WIDE_QUIET_RUN
+#define SEP_TUNE_WIDE_QUIET_RUN 8
+#endif
+
+// Words in a row that the wide filter's pair fails before the pair's quiet
+// scan takes over.
+constexpr int32_t WideQuietRun = SEP_TUNE_WIDE_QUIET_RUN;
+
 // The wide filter's scan from start s: the first start up to last whose
 // bytes at the n (>= 3) offsets are the separator's, or -1; its word of
 // starts to *kept_base and *kept_marks, as ScanPair does. Only the words
 // that the pair of the first two offsets passes take the others' loads: a
-// stretch the pair passes nowhere costs two loads a word, not n.
+// stretch the pair passes nowhere costs two loads a word, not n, and a
+// long one goes to the pair's quiet scan.
 int32_t ScanWide(const unsigned char *const text, const int32_t last, const unsigned char *const sep,
                  const int32_t *offsets, const Lanes *splats, const int32_t n, int32_t s, int32_t *kept_base,
                  Lanes *kept_marks) {
@@ -342,9 +352,17 @@ int32_t ScanWide(const unsigned char *const text, const int32_t last, const unsi
     return marks != 0 ? base + LowestLane(marks) : -1;
   };
   const unsigned char *const p1 = text + offsets[0], *const p2 = text + offsets[1];
-  for (; s <= stop; s += kLanes) {
+  for (int32_t quiet = 0; s <= stop; s += kLanes) {
     const Lanes pair = PairLanes(p1 + s, p2 + s, splats[0], splats[1]);
-    if (!AnyZeroLane(pair)) continue;
+    if (!AnyZeroLane(pair)) {
+      if (++quiet < WideQuietRun) continue;
+      // A quiet run: on to the next word the pair passes, which the loop's step comes back to.
+      quiet = 0;
+      if ((s = ScanPairWords(p1, p2, s + kLanes, stop, splats[0], splats[1])) > stop) break;
+      s -= kLanes;
+      continue;
+    }
+    quiet = 0;
     const Lanes v = pair | WideLanes(text + s, offsets + 2, splats + 2, n - 2);
     if (AnyZeroLane(v)) return keep(s, ZeroLanes(v));
   }
