@@ -322,6 +322,9 @@ const std::vector<SearchCase> &SearchCases() {
        Repeated("aab", 2000) + "aaa", "aaa"},
       {"the same, two bytes after the match: the word-wise wide scan's last word holds it below its top lane",
        Repeated("aab", 2000) + "aaabb", "aaa"},
+      {"the same, then a quiet run: the word-wise wide scan hands it to its pair's quiet scan and takes back the "
+       "word that scan stops at, the match at every distance",
+       Repeated("aab", 2000) + std::string(300, 'x') + "aaa" + "xx", "aaa"},
       {"random over the separator's own two bytes: up to eight offsets filter together, to the last block",
        RandomOver("ab", 2000, 28) + "abbabaabbbabaababbbaaba", "abbabaabbbabaababbbaaba"},
       {"23 digits back to back, wrong at 11: only the failing byte with a '1' ten away avoids the near misses",
