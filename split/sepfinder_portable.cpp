@@ -5,10 +5,12 @@
 // candidate compared a word at a time, handing over to the walk with its
 // gauge (sepfinder_walk.h), which picks pairs or wide filters of three to
 // eight bytes from the text and rests the filter, once candidates keep
-// missing. From LongSep bytes on, past its first LeanSpan starts, the
-// skip on pairs until it floods. Every load lies
-// wholly inside the text: the last partial word is read as the word that
-// ends it. It calls nothing of the C runtime's, whose speed is the host's.
+// missing. Stretches where a filter byte is absent are scanned eight
+// words a branch on a test of two steps a word (ScanQuiet), the exact one
+// only in blocks it marks. From LongSep bytes on, past its first LeanSpan
+// starts, the skip on pairs until it floods. Every load lies wholly
+// inside the text: the last partial word is read as the word that ends
+// it. It calls nothing of the C runtime's, whose speed is the host's.
 #include <bit>
 #include <cstddef>
 #include <cstring>
