@@ -14,7 +14,6 @@ import os
 import subprocess
 import tempfile
 import threading
-import time
 
 import scriptcheck
 
@@ -41,8 +40,8 @@ fi
 """,
     # "update" fails on the lists lock while FAKE_STATE/lists-busy counts
     # down; "install" notes whether apt's lock was free, refuses an i386
-    # package before the architecture is added, and takes a while, as a
-    # real one does.
+    # package before the architecture is added, and, while FAKE_STATE/hold
+    # exists, lasts until FAKE_STATE/go does: a case decides when it ends.
     "apt-get": """#!/bin/sh
 echo "apt-get $*" >>"$FAKE_STATE/log"
 case " $* " in
@@ -60,7 +59,7 @@ case " $* " in
         *:i386) grep -qx i386 "$FAKE_STATE/arches" 2>/dev/null || { echo "E: Unable to locate package $p" >&2; exit 100; } ;;
       esac
     done
-    sleep 2
+    while [ -e "$FAKE_STATE/hold" ] && [ ! -e "$FAKE_STATE/go" ]; do sleep 0.05; done
     for p; do case $p in -*|install) ;; *) touch "$FAKE_STATE/$p" ;; esac; done ;;
 esac
 """,
@@ -135,12 +134,57 @@ def show(p):
     return "exit %d, stdout %r, stderr %r" % (p.returncode, p.stdout, p.stderr)
 
 
+class Watched:
+    """The script running, its output read as it comes, so that a case
+    acts on what the script has said rather than on the time. Runs that
+    share `said` are heard together."""
+
+    def __init__(self, case, said, *pkgs):
+        self.proc = subprocess.Popen([case.script] + list(pkgs), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     text=True, env=case.env)
+        self.lines, self.ended, self.said = [], False, said
+        self.reader = threading.Thread(target=self._read)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            with self.said:
+                self.lines.append(line)
+                self.said.notify_all()
+        with self.said:
+            self.ended = True
+            self.said.notify_all()
+
+    def finish(self):
+        """Its output, errors and exit status once it has ended."""
+        err = self.proc.stderr.read()
+        self.proc.wait(timeout=60)
+        self.reader.join()
+        return "".join(self.lines), err, self.proc.returncode
+
+
+def until_said(runs, line):
+    """Whether one of the runs said line before all had ended; the limit
+    only guards a hang."""
+    said = runs[0].said
+    with said:
+        said.wait_for(lambda: any(line in r.lines for r in runs) or all(r.ended for r in runs), 60)
+        return any(line in r.lines for r in runs)
+
+
 def two_builds_at_once(case, failures):
-    runs = [subprocess.Popen([case.script, "pkg-a"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                             env=case.env) for _ in range(2)]
-    outs = [r.communicate(timeout=60) + (r.returncode,) for r in runs]
+    # The install lasts until the other build has said it waits, however
+    # slowly either starts.
+    case.write("hold", "")
+    said = threading.Condition()
+    runs = [Watched(case, said, "pkg-a") for _ in range(2)]
+    wait_line = "waiting up to 30s for another build to finish installing packages\n"
+    if not until_said(runs, wait_line):
+        failures.append("two builds at once: neither said it waited")
+    case.write("go", "")
+    outs = [r.finish() for r in runs]
     installs = [o for o in outs if "installing: pkg-a" in o[0]]
-    waits = [o for o in outs if "waiting up to 30s for another build to finish installing packages" in o[0]]
+    waits = [o for o in outs if wait_line in o[0]]
     if any(o[2] != 0 for o in outs) or len(installs) != 1 or len(waits) != 1 or waits[0] is installs[0]:
         failures.append("two builds at once: %r" % outs)
     if sum(" install " in line for line in case.log()) != 1:
@@ -159,19 +203,19 @@ def lists_lock_held(case, failures):
 
 
 def apt_lock_held(case, failures):
-    # Someone else's package run holds apt's lock for three seconds.
+    # Someone else's package run holds apt's lock until the script has said
+    # it waits for it.
+    wait_line = "waiting up to 30s for another package run to release apt's lock\n"
     with open(case.apt_lock) as held:
         fcntl.flock(held, fcntl.LOCK_EX)
-        timer = threading.Timer(3, fcntl.flock, (held, fcntl.LOCK_UN))
-        timer.start()
-        started = time.monotonic()
-        p = case.run("pkg-c")
-        timer.join()
-    said = p.stdout.count("waiting up to 30s for another package run to release apt's lock\n")
+        run = Watched(case, threading.Condition(), "pkg-c")
+        waited = until_said([run], wait_line)
+        fcntl.flock(held, fcntl.LOCK_UN)
+        out, err, code = run.finish()
     log = case.log()
-    if p.returncode != 0 or said != 1 or not case.installed("pkg-c") or any("held" in line for line in log) \
-            or time.monotonic() - started < 3:
-        failures.append("held apt lock: %s, log %r" % (show(p), log))
+    if code != 0 or not waited or out.count(wait_line) != 1 or not case.installed("pkg-c") \
+            or any("held" in line for line in log):
+        failures.append("held apt lock: exit %d, stdout %r, stderr %r, log %r" % (code, out, err, log))
 
 
 def not_root(case, failures):
