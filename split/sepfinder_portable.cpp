@@ -240,7 +240,9 @@ int32_t ScanPair(const unsigned char *const text, const int32_t last, const unsi
   // word while each is busy.
   auto lone = [&](const unsigned char *p, Lanes splat, Lanes *marks) {
     const int32_t begun = s;
-    for (int32_t busy = 0; (s = ScanWords(p, s, stop, splat)) <= stop; s += kLanes) {
+    for (int32_t busy = 0; s <= stop; s += kLanes) {
+      // The next word first: in a busy stretch it holds the byte, and the scan's set-up is spared.
+      if (!AnyZeroLane(LoadLanes(p + s) ^ splat) && (s = ScanWords(p, s + kLanes, stop, splat)) > stop) break;
       if ((*marks = ZeroLanes(PairLanes(p1 + s, p2 + s, a, b))) != 0) return true;
       if (++busy > WordBusyBudget(s - begun)) {
         s += kLanes;
