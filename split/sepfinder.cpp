@@ -22,6 +22,7 @@ bool Everywhere() { return true; }
 constexpr SepPathInfo kSepPaths[] = {
     {SepPath::Portable, "Portable", Everywhere, WalkPortable},
     {SepPath::Sse2, "Sse2", CpuHasSse2, WalkSse2},
+    {SepPath::Avx2, "Avx2", CpuHasAvx2, WalkAvx2},
 };
 constexpr int kSepPathCount = static_cast<int>(sizeof kSepPaths / sizeof kSepPaths[0]);
 

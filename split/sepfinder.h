@@ -19,8 +19,9 @@
 // least, or, where every pair passes too often, three to eight of its
 // bytes together. From two bytes on, both verify with Two-Way and rest a
 // filter that stops paying (sepfinder_gauge.h), Two-Way running alone
-// meanwhile.
-enum class SepPath : unsigned char { Portable, Sse2 };
+// meanwhile. Avx2: the same search as Sse2 (one body, sepfinder_vector.h)
+// on 32 starts a vector, where CPUID says the processor and the OS have it.
+enum class SepPath : unsigned char { Portable, Sse2, Avx2 };
 
 struct SepFinder;
 // A path's walk: up to `most` (>= 1) non-overlapping occurrences among the
@@ -35,7 +36,7 @@ typedef int64_t (*SepWalkFn)(const SepFinder &finder, const unsigned char *text,
 // (its walk and its processor check, declared in sepfinder_paths.h) and
 // that file's line in CMakeLists.txt; a file built only for some
 // processors also gets a stub for the others, as sepfinder_nosimd.cpp is
-// the SSE2 file's.
+// the vector files'.
 struct SepPathInfo {
   SepPath path;
   const char *name;

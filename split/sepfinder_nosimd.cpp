@@ -2,8 +2,14 @@
 #include "sepfinder_paths.h"
 
 bool CpuHasSse2() { return false; }
+bool CpuHasAvx2() { return false; }
 
 int64_t WalkSse2(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
+                 const unsigned char **last) {
+  return WalkPortable(finder, text, len, most, last);
+}
+
+int64_t WalkAvx2(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
                  const unsigned char **last) {
   return WalkPortable(finder, text, len, most, last);
 }

@@ -1,5 +1,5 @@
 // Between the search's parts: what the paths share, each defined in a
-// file compiled without SIMD, so that the SSE2 file's copy of nothing can
+// file compiled without SIMD, so that a vector path's copy of nothing can
 // be the one the linker keeps.
 #ifndef BRANTLECOVE_SEPFINDER_PATHS_H
 #define BRANTLECOVE_SEPFINDER_PATHS_H
@@ -16,7 +16,7 @@
 #define SEP_CHECK(cond) ((void)sizeof(cond))  // unevaluated: no code, and no unused names
 #endif
 
-// The paths' walks (SepWalkFn) and the SSE2 file's processor check.
+// The paths' walks (SepWalkFn) and the vector paths' processor checks.
 int64_t WalkPortable(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
                      const unsigned char **last);
 int64_t WalkSse2(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
@@ -25,6 +25,13 @@ bool CpuHasSse2();
 // Its decision on 32-bit x86, from what CPUID reports: the highest basic
 // leaf (0 without CPUID) and leaf 1's EDX. Defined with CpuHasSse2 on x86.
 bool Sse2InCpuid(uint32_t max_leaf, uint32_t leaf1_edx);
+int64_t WalkAvx2(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
+                 const unsigned char **last);
+bool CpuHasAvx2();
+// Its decision, from the highest basic leaf, leaf 1's ECX (AVX, OSXSAVE),
+// leaf 7's EBX (AVX2) and XCR0, the state the OS saves (0 when OSXSAVE is
+// clear, since XGETBV then faults). Defined with CpuHasAvx2 on x86.
+bool Avx2InCpuid(uint32_t max_leaf, uint32_t leaf1_ecx, uint32_t leaf7_ebx, uint64_t xcr0);
 
 // The filter's first pair, into rare_first and rare_second
 // (sepfinder_pair.cpp): the separator's ends, the rarer by the rank table

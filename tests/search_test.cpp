@@ -33,14 +33,22 @@ std::vector<SepPath> AllPaths() {
   return all;
 }
 
+const char *PathName(SepPath path) { return SepPathOf(path).name; }
+
+// Tests that loop over Paths() say once which rows of the registry they
+// leave out (the Avx2 row on a processor or OS without AVX2).
 std::vector<SepPath> Paths() {
+  static bool said = false;
   std::vector<SepPath> available;
-  for (SepPath path : AllPaths())
-    if (SepPathAvailable(path)) available.push_back(path);
+  for (SepPath path : AllPaths()) {
+    if (SepPathAvailable(path))
+      available.push_back(path);
+    else if (!said)
+      std::printf("the %s path is not on this processor: its runs are skipped\n", PathName(path));
+  }
+  said = true;
   return available;
 }
-
-const char *PathName(SepPath path) { return SepPathOf(path).name; }
 
 }  // namespace
 
@@ -96,18 +104,18 @@ TEST(FindSep, MatchesThePlainScanExhaustively) {
   }
 }
 
-// Copies of one text at each start alignment from a 16-byte boundary, each
-// in a block of exactly its own size, so that a read past the end shows
-// under ASan (and any load outside the text, before it too, in a checked
-// build).
+// Copies of one text at each start alignment from a 16-byte boundary (or
+// a 32-byte one, for the 32-byte vectors' aligned steps), each in a block
+// of exactly its own size, so that a read past the end shows under ASan
+// (and any load outside the text, before it too, in a checked build).
 class AlignedCopies {
  public:
-  explicit AlignedCopies(size_t len) : len_(len) {
-    for (size_t o = 0; o < 16; ++o)
-      blocks_[o] = static_cast<unsigned char *>(::operator new(o + len, std::align_val_t{16}));
+  explicit AlignedCopies(size_t len, size_t alignments = 16) : len_(len), alignments_(alignments) {
+    for (size_t o = 0; o < alignments_; ++o)
+      blocks_[o] = static_cast<unsigned char *>(::operator new(o + len, std::align_val_t{alignments_}));
   }
   ~AlignedCopies() {
-    for (unsigned char *b : blocks_) ::operator delete(b, std::align_val_t{16});
+    for (size_t o = 0; o < alignments_; ++o) ::operator delete(blocks_[o], std::align_val_t{alignments_});
   }
   AlignedCopies(const AlignedCopies &) = delete;
   AlignedCopies &operator=(const AlignedCopies &) = delete;
@@ -120,8 +128,8 @@ class AlignedCopies {
   }
 
  private:
-  size_t len_;
-  unsigned char *blocks_[16];
+  size_t len_, alignments_;
+  unsigned char *blocks_[32];
 };
 
 // Text lengths: every one to 96, where the head, the steps and the tail
@@ -174,18 +182,18 @@ std::string Bookends(size_t m) {
 // Each filler with the separator at each match place, or nowhere, at every
 // alignment, against the plain scan; the number of texts.
 long CheckFillers(const SepFinder &finder, const std::string &sep, const std::vector<std::string> &fillers,
-                  SepPath path) {
+                  SepPath path, size_t alignments = 16) {
   long texts = 0;
   const size_t m = sep.size();
   for (const std::string &filler : fillers) {
     const size_t len = filler.size();
-    AlignedCopies copies(len);
+    AlignedCopies copies(len, alignments);
     std::string text;
     for (long at : MatchPlaces(len, m)) {
       text = filler;
       if (at >= 0) text.replace(static_cast<size_t>(at), m, sep);
       const long want = PlainScan(text, sep);
-      for (size_t o = 0; o < 16; ++o) {
+      for (size_t o = 0; o < alignments; ++o) {
         const unsigned char *t = copies.Place(text, o, static_cast<unsigned char>(sep[0]));
         const unsigned char *found = FindSep(finder, t, static_cast<int32_t>(len));
         const long got = found == nullptr ? -1 : static_cast<long>(found - t);
@@ -243,6 +251,30 @@ TEST_P(FindSepOnPath, EveryLengthMatchPositionAndAlignment) {
   }
   std::printf("%s path, separators of %zu to %zu bytes: %ld cases, each at 16 start alignments\n", PathName(path),
               seps.from, seps.to, cases);
+}
+
+// The 32-byte vectors' steps begin at the first 32-byte boundary past the
+// text's first block: a text starting 1 to 31 bytes before one, on a few
+// separator lengths, plain and flooded, against the plain scan. Texts to
+// 160 bytes: the first block, an aligned step and the last block's overlap.
+TEST(FindSep, EveryStartAlignmentFromA32ByteBoundary) {
+  for (SepPath path : Paths()) {
+    for (size_t m : {1u, 2u, 3u, 8u, 23u}) {
+      const std::string sep = m == 1 ? std::string("#") : Bookends(m);
+      const auto *sep_bytes = reinterpret_cast<const unsigned char *>(sep.data());
+      SepFinder finder;
+      PrepareSepOn(&finder, sep_bytes, static_cast<int32_t>(m), path);
+      for (size_t len = 0; len <= 160; ++len) {
+        std::string miss = sep;
+        miss.back() = 'x';
+        std::string misses;
+        while (misses.size() < len) misses += miss;
+        misses.resize(len);
+        CheckFillers(finder, sep, {std::string(len, '.'), misses, std::string(len, '#')}, path, 32);
+        if (HasFailure()) return;
+      }
+    }
+  }
 }
 
 // Search cases, each kept for what it caught or aims at. Every one runs on
