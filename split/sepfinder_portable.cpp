@@ -217,9 +217,13 @@ int32_t ScanPairWords(const unsigned char *const p1, const unsigned char *const 
 
 // The pair filter's scan from start s: the first start up to last whose
 // bytes at first and second are the separator's, or -1. The word of starts
-// it lies in goes to *kept_base and *kept_marks, every candidate there marked.
+// it lies in goes to *kept_base and *kept_marks, every candidate there
+// marked. *both: the scan is on both bytes, as the last one left it, so
+// that a candidate now and then in a busy stretch does not send each scan
+// through the lone byte's budget again.
 int32_t ScanPair(const unsigned char *const text, const int32_t last, const unsigned char *const sep,
-                 const int32_t first, const int32_t second, int32_t s, int32_t *kept_base, Lanes *kept_marks) {
+                 const int32_t first, const int32_t second, int32_t s, int32_t *kept_base, Lanes *kept_marks,
+                 bool *both) {
   if (s > last) return -1;
   if (last < kLanes - 1) {  // fewer starts than lanes: one by one
     for (; s <= last; ++s)
@@ -258,11 +262,15 @@ int32_t ScanPair(const unsigned char *const text, const int32_t last, const unsi
   };
   Lanes c;
   while (s <= stop) {
-    if (lone(p1, a, &c) || lone(p2, b, &c)) return keep(s, c);
+    if (!*both && (lone(p1, a, &c) || lone(p2, b, &c))) return keep(s, c);
+    *both = true;
     while (s <= stop) {
       const int32_t end = stop - s > BothWords * kLanes ? s + BothWords * kLanes : stop;
       if ((s = ScanPairWords(p1, p2, s, end, a, b)) <= end) return keep(s, ZeroLanes(PairLanes(p1 + s, p2 + s, a, b)));
-      if (quiet(p1, a) || quiet(p2, b)) break;
+      if (quiet(p1, a) || quiet(p2, b)) {
+        *both = false;
+        break;
+      }
     }
   }
   if (s > last) return -1;
@@ -287,6 +295,7 @@ bool SameBytes(const unsigned char *p, const unsigned char *x, int32_t m) {
 // that a dense walk pays one scan per word, not one per match.
 struct KeptWord {
   int32_t base = 0, last = -1;  // none while last < base
+  bool both = false;            // the scan's stage (ScanPair)
   Lanes marks = 0;
 
   // The next candidate from `from` on, from the kept word or a new scan.
@@ -306,7 +315,7 @@ struct KeptWord {
       from += kLanes;
     }
     int32_t at_base = -1;
-    const int32_t c = ScanPair(text, last_start, sep, first, second, from, &at_base, &marks);
+    const int32_t c = ScanPair(text, last_start, sep, first, second, from, &at_base, &marks, &both);
     if (at_base >= 0) base = at_base, last = at_base + (kLanes - 1);
     return c;
   }
