@@ -309,6 +309,14 @@ std::string NearReach() {
   return text;
 }
 
+// Both filter bytes busy, then matches 2 to 49 starts apart in the same
+// busy text: each scan after a match starts on both bytes.
+std::string BusyMatches() {
+  std::string text = Repeated("xbax", 400);
+  for (size_t gap = 0; gap <= 47; ++gap) text += "ab" + Repeated("xbax", gap);
+  return text;
+}
+
 std::string DenseSeps() {
   const std::string sep = "12345678901234567890123";
   std::string text = sep + sep + sep;
@@ -368,6 +376,8 @@ const std::vector<SearchCase> &SearchCases() {
        Repeated("ab.", 900) + "\xC2\xB6" + Repeated("ab.", 20), "\xC2\xB6"},
       {"both filter bytes in every word past the word-wise scan's first span on both, the match at every distance",
        Repeated("xbax", 4400) + "ab", "ab"},
+      {"both filter bytes busy, then matches close together: the word-wise scan stays on both from each to the next",
+       BusyMatches(), "ab"},
       {"both filter bytes busy, then neither: the word-wise scan goes back to one byte, the match at every distance",
        Repeated("xbax", 4400) + std::string(2200, '.') + "ab" + std::string(30, '.'), "ab"},
   };
