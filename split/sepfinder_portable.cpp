@@ -5,12 +5,16 @@
 // candidate compared a word at a time, handing over to the walk with its
 // gauge (sepfinder_walk.h), which picks pairs or wide filters of three to
 // eight bytes from the text and rests the filter, once candidates keep
-// missing. From LongSep bytes on, past its first LeanSpan starts, the
-// skip on pairs until it floods. Every load lies
-// wholly inside the text: the last partial word is read as the word that
-// ends it. It calls nothing of the C runtime's, whose speed is the host's.
+// missing. Stretches where a filter byte is absent are scanned eight
+// words a branch on a test of two steps a word (ScanQuiet), the exact one
+// only in blocks it marks. From LongSep bytes on, past its first LeanSpan
+// starts, the skip on pairs until it floods. Every load lies wholly
+// inside the text: the last partial word is read as the word that ends
+// it. It calls nothing of the C runtime's, whose speed is the host's.
 #include <bit>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "sepfinder_paths.h"
 #include "sepfinder_walk.h"
@@ -58,30 +62,86 @@ inline int32_t LowestLane(Lanes marks) { return static_cast<int32_t>(std::countr
 // The marks of lanes `from` (0 to kLanes - 1) and up.
 inline Lanes LanesFrom(Lanes marks, int32_t from) { return marks & (~Lanes(0) << (8 * from)); }
 
-// The first i from `from` up to stop, in steps of a word, whose word at
-// p + i holds the byte splat is made of; past stop when none does. Its own
-// arguments keep the loop's values in registers on 32-bit x86.
-// As AnyZeroLane before the mask, which the caller takes once for many words.
-inline Lanes ZeroBorrows(const unsigned char *q, Lanes splat) {
-  const Lanes w = LoadLanes(q) ^ splat;
-  return (w - LaneOnes) & ~w;
+// The tuning numbers, each with its reason in bench/tuning.md.
+#ifndef SEP_TUNE_QUIET_WORDS
+#define SEP_TUNE_QUIET_WORDS 8
+#endif
+#ifndef SEP_TUNE_QUIET_ALARM_EVERY
+#define SEP_TUNE_QUIET_ALARM_EVERY 4
+#endif
+
+// Words a quiet scan tests a branch, and the last start of its block
+// past its first; a false alarm allowed in QuietAlarmEvery blocks.
+constexpr int32_t QuietWords = SEP_TUNE_QUIET_WORDS, QuietReach = (QuietWords - 1) * kLanes,
+                  QuietAlarmEvery = SEP_TUNE_QUIET_ALARM_EVERY;
+
+// The quiet test: v - 0x01.. sets a lane's top bit where v's lane is zero
+// (and, by the borrow, perhaps above it) or above 0x80, nowhere else. So
+// it marks every word with a zero lane in two steps a word, not four, and
+// marks nothing else while no lane is above 0x80, as no byte of the text
+// whose top bit is the filter byte's makes one; the others' marks are
+// false alarms, which the exact test (AnyZeroLane) clears.
+inline Lanes QuietMarks(Lanes v) { return v - LaneOnes; }
+
+// Whether the cheap test finds nothing in the QuietWords words at q
+// (which lie in the text) of what word(q) gives for the word at q.
+// Spelt out word by word, whatever the compiler's unrolling.
+template <class Word, int32_t... K>
+Lanes BlockMarks(const unsigned char *q, Word word, std::integer_sequence<int32_t, K...>) {
+  return (QuietMarks(word(q + K * kLanes)) | ...);
 }
 
-int32_t ScanWords(const unsigned char *const p, int32_t i, const int32_t stop, const Lanes splat) {
-  if (stop - i >= 3 * kLanes) {  // four words a step, on one pointer
-    const unsigned char *q = p + i, *const q_stop = p + (stop - 3 * kLanes);
-    for (; q <= q_stop; q += 4 * kLanes) {
-      Lanes any = ZeroBorrows(q, splat);
-      any |= ZeroBorrows(q + kLanes, splat);
-      any |= ZeroBorrows(q + 2 * kLanes, splat);
-      any |= ZeroBorrows(q + 3 * kLanes, splat);
-      if (any & LaneHigh) break;
-    }
-    i = static_cast<int32_t>(q - p);
+template <class Word>
+bool QuietBlock(const unsigned char *q, Word word) {
+  return (BlockMarks(q, word, std::make_integer_sequence<int32_t, QuietWords>()) & LaneHigh) == 0;
+}
+
+// The first block from p + i up to p + last_block that the quiet test
+// marks; past last_block when none. On one pointer, and a call of its
+// own, so that the exact test after it does not keep the block's words in
+// registers that 32-bit x86 lacks.
+template <class Word>
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int32_t FirstMarkedBlock(const unsigned char *const p, const int32_t i, const int32_t last_block, Word word) {
+  const unsigned char *q = p + i;
+  for (const unsigned char *const q_last = p + last_block; q <= q_last && QuietBlock(q, word);) q += QuietWords * kLanes;
+  return static_cast<int32_t>(q - p);
+}
+
+// The first i from `from` up to stop, in steps of a word, where word(p + i)
+// has a zero lane; past stop (by less than a word) when none does. A
+// block at a time on the quiet test, word by word exactly only in the
+// blocks it marks; once its false alarms pass a few and one block in
+// QuietAlarmEvery (a text whose top bits are not the filter's), exactly
+// four words a branch.
+template <class Word>
+int32_t ScanQuiet(const unsigned char *const p, int32_t i, const int32_t stop, Word word) {
+  const int32_t begun = i;
+  for (int32_t alarms = 0; stop - i >= QuietReach;) {
+    const int32_t last_block = stop - QuietReach;
+    if ((i = FirstMarkedBlock(p, i, last_block, word)) > last_block) break;
+    for (int32_t k = 0; k < QuietWords; ++k, i += kLanes)
+      if (AnyZeroLane(word(p + i))) return i;
+    if (++alarms > 8 + (i - begun) / (QuietAlarmEvery * QuietWords * kLanes)) break;
+  }
+  for (; stop - i >= 3 * kLanes; i += 4 * kLanes) {
+    const Lanes v0 = word(p + i), v1 = word(p + i + kLanes), v2 = word(p + i + 2 * kLanes),
+                v3 = word(p + i + 3 * kLanes);
+    if ((((v0 - LaneOnes) & ~v0) | ((v1 - LaneOnes) & ~v1) | ((v2 - LaneOnes) & ~v2) | ((v3 - LaneOnes) & ~v3)) &
+        LaneHigh)
+      break;
   }
   for (; i <= stop; i += kLanes)
-    if (AnyZeroLane(LoadLanes(p + i) ^ splat)) return i;
+    if (AnyZeroLane(word(p + i))) return i;
   return i;
+}
+
+// The first i from `from` up to stop, in steps of a word, whose word at
+// p + i holds the byte splat is made of; past stop when none does.
+int32_t ScanWords(const unsigned char *const p, const int32_t i, const int32_t stop, const Lanes splat) {
+  return ScanQuiet(p, i, stop, [splat](const unsigned char *q) { return LoadLanes(q) ^ splat; });
 }
 
 // Up to `most` occurrences of one byte, leftmost first.
@@ -132,6 +192,14 @@ int64_t WalkByte(const unsigned char *text, int32_t len, unsigned char byte, int
 // a scan began, before both bytes are tested in every word.
 int32_t WordBusyBudget(int32_t scanned) { return 8 + scanned / SEP_TUNE_WORD_BUSY_EVERY; }
 
+#ifndef SEP_TUNE_BOTH_STARTS
+#define SEP_TUNE_BOTH_STARTS 4096
+#endif
+
+// Words of starts scanned on both filter bytes before the lone byte scans
+// are tried again, if a block of either byte is quiet.
+constexpr int32_t BothWords = SEP_TUNE_BOTH_STARTS / kLanes;
+
 // Zero in each lane whose start passes the pair: the bytes at p1 and p2
 // for the word of starts, against the splats a and b.
 inline Lanes PairLanes(const unsigned char *p1, const unsigned char *p2, Lanes a, Lanes b) {
@@ -140,26 +208,22 @@ inline Lanes PairLanes(const unsigned char *p1, const unsigned char *p2, Lanes a
 
 // The first i from `from` up to stop, in steps of a word, whose word of
 // starts holds a candidate of the pair; past stop when none does.
-int32_t ScanPairWords(const unsigned char *const p1, const unsigned char *const p2, int32_t i, const int32_t stop,
-                      const Lanes a, const Lanes b) {
-  for (; stop - i >= 3 * kLanes; i += 4 * kLanes) {
-    const Lanes c0 = PairLanes(p1 + i, p2 + i, a, b), c1 = PairLanes(p1 + i + kLanes, p2 + i + kLanes, a, b);
-    const Lanes c2 = PairLanes(p1 + i + 2 * kLanes, p2 + i + 2 * kLanes, a, b),
-                c3 = PairLanes(p1 + i + 3 * kLanes, p2 + i + 3 * kLanes, a, b);
-    if ((((c0 - LaneOnes) & ~c0) | ((c1 - LaneOnes) & ~c1) | ((c2 - LaneOnes) & ~c2) | ((c3 - LaneOnes) & ~c3)) &
-        LaneHigh)
-      break;
-  }
-  for (; i <= stop; i += kLanes)
-    if (AnyZeroLane(PairLanes(p1 + i, p2 + i, a, b))) return i;
-  return i;
+int32_t ScanPairWords(const unsigned char *const p1, const unsigned char *const p2, const int32_t i,
+                      const int32_t stop, const Lanes a, const Lanes b) {
+  // The second byte by its distance from the first: one pointer to step.
+  const ptrdiff_t apart = p2 - p1;
+  return ScanQuiet(p1, i, stop, [apart, a, b](const unsigned char *q) { return PairLanes(q, q + apart, a, b); });
 }
 
 // The pair filter's scan from start s: the first start up to last whose
 // bytes at first and second are the separator's, or -1. The word of starts
-// it lies in goes to *kept_base and *kept_marks, every candidate there marked.
+// it lies in goes to *kept_base and *kept_marks, every candidate there
+// marked. *both: the scan is on both bytes, as the last one left it, so
+// that a candidate now and then in a busy stretch does not send each scan
+// through the lone byte's budget again.
 int32_t ScanPair(const unsigned char *const text, const int32_t last, const unsigned char *const sep,
-                 const int32_t first, const int32_t second, int32_t s, int32_t *kept_base, Lanes *kept_marks) {
+                 const int32_t first, const int32_t second, int32_t s, int32_t *kept_base, Lanes *kept_marks,
+                 bool *both) {
   if (s > last) return -1;
   if (last < kLanes - 1) {  // fewer starts than lanes: one by one
     for (; s <= last; ++s)
@@ -177,10 +241,12 @@ int32_t ScanPair(const unsigned char *const text, const int32_t last, const unsi
   };
   // One filter byte alone while it seldom occurs, the other looked at
   // only in words where it does; then the other byte alone; both in every
-  // word once each is busy.
+  // word while each is busy.
   auto lone = [&](const unsigned char *p, Lanes splat, Lanes *marks) {
     const int32_t begun = s;
-    for (int32_t busy = 0; (s = ScanWords(p, s, stop, splat)) <= stop; s += kLanes) {
+    for (int32_t busy = 0; s <= stop; s += kLanes) {
+      // The next word first: in a busy stretch it holds the byte, and the scan's set-up is spared.
+      if (!AnyZeroLane(LoadLanes(p + s) ^ splat) && (s = ScanWords(p, s + kLanes, stop, splat)) > stop) break;
       if ((*marks = ZeroLanes(PairLanes(p1 + s, p2 + s, a, b))) != 0) return true;
       if (++busy > WordBusyBudget(s - begun)) {
         s += kLanes;
@@ -189,9 +255,24 @@ int32_t ScanPair(const unsigned char *const text, const int32_t last, const unsi
     }
     return false;
   };
+  // Both busy: both in every word, BothWords at a time, until a block of
+  // either is quiet again (a flood has ended) and the lone scans go on.
+  auto quiet = [&](const unsigned char *p, Lanes splat) {
+    return stop - s >= QuietReach && QuietBlock(p + s, [splat](const unsigned char *q) { return LoadLanes(q) ^ splat; });
+  };
   Lanes c;
-  if (lone(p1, a, &c) || lone(p2, b, &c)) return keep(s, c);
-  if ((s = ScanPairWords(p1, p2, s, stop, a, b)) <= stop) return keep(s, ZeroLanes(PairLanes(p1 + s, p2 + s, a, b)));
+  while (s <= stop) {
+    if (!*both && (lone(p1, a, &c) || lone(p2, b, &c))) return keep(s, c);
+    *both = true;
+    while (s <= stop) {
+      const int32_t end = stop - s > BothWords * kLanes ? s + BothWords * kLanes : stop;
+      if ((s = ScanPairWords(p1, p2, s, end, a, b)) <= end) return keep(s, ZeroLanes(PairLanes(p1 + s, p2 + s, a, b)));
+      if (quiet(p1, a) || quiet(p2, b)) {
+        *both = false;
+        break;
+      }
+    }
+  }
   if (s > last) return -1;
   // The last starts, as the end of the last word of starts; those before s were searched.
   SEP_CHECK(s - stop > 0 && s - stop < kLanes);
@@ -214,6 +295,7 @@ bool SameBytes(const unsigned char *p, const unsigned char *x, int32_t m) {
 // that a dense walk pays one scan per word, not one per match.
 struct KeptWord {
   int32_t base = 0, last = -1;  // none while last < base
+  bool both = false;            // the scan's stage (ScanPair)
   Lanes marks = 0;
 
   // The next candidate from `from` on, from the kept word or a new scan.
@@ -233,7 +315,7 @@ struct KeptWord {
       from += kLanes;
     }
     int32_t at_base = -1;
-    const int32_t c = ScanPair(text, last_start, sep, first, second, from, &at_base, &marks);
+    const int32_t c = ScanPair(text, last_start, sep, first, second, from, &at_base, &marks, &both);
     if (at_base >= 0) base = at_base, last = at_base + (kLanes - 1);
     return c;
   }
@@ -247,11 +329,21 @@ inline Lanes WideLanes(const unsigned char *p, const int32_t *offsets, const Lan
   return v;
 }
 
+// The tuning number, with its reason in bench/tuning.md.
+#ifndef SEP_TUNE_WIDE_QUIET_RUN
+#define SEP_TUNE_WIDE_QUIET_RUN 8
+#endif
+
+// Words in a row that the wide filter's pair fails before the pair's quiet
+// scan takes over.
+constexpr int32_t WideQuietRun = SEP_TUNE_WIDE_QUIET_RUN;
+
 // The wide filter's scan from start s: the first start up to last whose
 // bytes at the n (>= 3) offsets are the separator's, or -1; its word of
 // starts to *kept_base and *kept_marks, as ScanPair does. Only the words
 // that the pair of the first two offsets passes take the others' loads: a
-// stretch the pair passes nowhere costs two loads a word, not n.
+// stretch the pair passes nowhere costs two loads a word, not n, and a
+// long one goes to the pair's quiet scan.
 int32_t ScanWide(const unsigned char *const text, const int32_t last, const unsigned char *const sep,
                  const int32_t *offsets, const Lanes *splats, const int32_t n, int32_t s, int32_t *kept_base,
                  Lanes *kept_marks) {
@@ -273,9 +365,17 @@ int32_t ScanWide(const unsigned char *const text, const int32_t last, const unsi
     return marks != 0 ? base + LowestLane(marks) : -1;
   };
   const unsigned char *const p1 = text + offsets[0], *const p2 = text + offsets[1];
-  for (; s <= stop; s += kLanes) {
+  for (int32_t quiet = 0; s <= stop; s += kLanes) {
     const Lanes pair = PairLanes(p1 + s, p2 + s, splats[0], splats[1]);
-    if (!AnyZeroLane(pair)) continue;
+    if (!AnyZeroLane(pair)) {
+      if (++quiet < WideQuietRun) continue;
+      // A quiet run: on to the next word the pair passes, which the loop's step comes back to.
+      quiet = 0;
+      if ((s = ScanPairWords(p1, p2, s + kLanes, stop, splats[0], splats[1])) > stop) break;
+      s -= kLanes;
+      continue;
+    }
+    quiet = 0;
     const Lanes v = pair | WideLanes(text + s, offsets + 2, splats + 2, n - 2);
     if (AnyZeroLane(v)) return keep(s, ZeroLanes(v));
   }

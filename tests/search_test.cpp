@@ -309,6 +309,14 @@ std::string NearReach() {
   return text;
 }
 
+// Both filter bytes busy, then matches 2 to 49 starts apart in the same
+// busy text: each scan after a match starts on both bytes.
+std::string BusyMatches() {
+  std::string text = Repeated("xbax", 400);
+  for (size_t gap = 0; gap <= 47; ++gap) text += "ab" + Repeated("xbax", gap);
+  return text;
+}
+
 std::string DenseSeps() {
   const std::string sep = "12345678901234567890123";
   std::string text = sep + sep + sep;
@@ -354,10 +362,24 @@ const std::vector<SearchCase> &SearchCases() {
        Repeated("aab", 2000) + "aaa", "aaa"},
       {"the same, two bytes after the match: the word-wise wide scan's last word holds it below its top lane",
        Repeated("aab", 2000) + "aaabb", "aaa"},
+      {"the same, then a quiet run: the word-wise wide scan hands it to its pair's quiet scan and takes back the "
+       "word that scan stops at, the match at every distance",
+       Repeated("aab", 2000) + std::string(300, 'x') + "aaa" + "xx", "aaa"},
       {"random over the separator's own two bytes: up to eight offsets filter together, to the last block",
        RandomOver("ab", 2000, 28) + "abbabaabbbabaababbbaaba", "abbabaabbbabaababbbaaba"},
       {"23 digits back to back, wrong at 11: only the failing byte with a '1' ten away avoids the near misses",
        Repeated("01234567890#23456789012", 2000) + "01234567890123456789012", "01234567890123456789012"},
+      {"high bytes around an ASCII separator: the word-wise quiet test's false alarms, in every block, until the "
+       "scan takes the exact test alone",
+       Repeated("\xC3\xA9t", 900) + "," + Repeated("\xC3\xA9", 40), ","},
+      {"a high-byte separator in ASCII text: every block of the quiet test alarms, the pair's too",
+       Repeated("ab.", 900) + "\xC2\xB6" + Repeated("ab.", 20), "\xC2\xB6"},
+      {"both filter bytes in every word past the word-wise scan's first span on both, the match at every distance",
+       Repeated("xbax", 4400) + "ab", "ab"},
+      {"both filter bytes busy, then matches close together: the word-wise scan stays on both from each to the next",
+       BusyMatches(), "ab"},
+      {"both filter bytes busy, then neither: the word-wise scan goes back to one byte, the match at every distance",
+       Repeated("xbax", 4400) + std::string(2200, '.') + "ab" + std::string(30, '.'), "ab"},
   };
   return cases;
 }
