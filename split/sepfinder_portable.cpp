@@ -451,10 +451,10 @@ enum : int32_t { LeanMisses = SEP_TUNE_WORD_LEAN_MISSES, LeanMissEvery = SEP_TUN
 // each candidate compared plainly. *handover is the start from which the
 // full walk goes on once more candidates missed than the budget allows or
 // the scan passed lean_last, -1 when the text or `most` was done here.
-int64_t LeanWalk(const SepFinder &finder, const unsigned char *text, int32_t len, int32_t lean_last, int64_t most,
-                 const unsigned char **last, int32_t *handover) {
+int64_t LeanWalk(const SepFinder &finder, int32_t first, int32_t second, const unsigned char *text, int32_t len,
+                 int32_t lean_last, int64_t most, const unsigned char **last, int32_t *handover) {
   const unsigned char *const sep = finder.bytes;
-  const int32_t m = finder.len, first = finder.rare_first, second = finder.rare_second;
+  const int32_t m = finder.len;
   SEP_CHECK(lean_last <= len - m);
   KeptWord kept;
   int64_t found = 0;
@@ -531,14 +531,19 @@ enum : int32_t { LeanSpan = SEP_TUNE_LEAN_SPAN };
 
 int64_t WalkPair(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
                  const unsigned char **last) {
-  SepFinder walked = finder;  // a walk of many matches filters on the rarest pair
-  if (most > 1 && !finder.pair_final) RankFilterPair(finder, &walked.rare_first, &walked.rare_second);
+  // A walk of many matches filters on the rarest pair. The finder is not
+  // copied here: PrepareSep has just stored it, and a wide load of those
+  // stores waits for them (a short field paid about 3 ns for the copy).
+  int32_t first = finder.rare_first, second = finder.rare_second;
+  if (most > 1 && !finder.pair_final) RankFilterPair(finder, &first, &second);
   const bool long_sep = finder.len >= LongSep;
   const int32_t last_start = len - finder.len;
   const int32_t lean_last = long_sep && last_start >= LeanSpan ? LeanSpan - 1 : last_start;
   int32_t from;
-  const int64_t found = LeanWalk(walked, text, len, lean_last, most, last, &from);
+  const int64_t found = LeanWalk(finder, first, second, text, len, lean_last, most, last, &from);
   if (from < 0 || from > last_start) return found;
+  SepFinder walked = finder;
+  walked.rare_first = first, walked.rare_second = second;
   if (long_sep) return found + FullWalk<SkipThenPair>(walked, text + from, len - from, most - found, last);
   return found + FullWalk<WordPairFilter>(walked, text + from, len - from, most - found, last);
 }
