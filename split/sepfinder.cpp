@@ -20,9 +20,9 @@ namespace {
 bool Everywhere() { return true; }
 
 constexpr SepPathInfo kSepPaths[] = {
-    {SepPath::Portable, "Portable", Everywhere, WalkPortable},
-    {SepPath::Sse2, "Sse2", CpuHasSse2, WalkSse2},
-    {SepPath::Avx2, "Avx2", CpuHasAvx2, WalkAvx2},
+    {SepPath::Portable, "Portable", Everywhere, WalkPortable, FirstPortable},
+    {SepPath::Sse2, "Sse2", CpuHasSse2, WalkSse2, FirstSse2},
+    {SepPath::Avx2, "Avx2", CpuHasAvx2, WalkAvx2, FirstAvx2},
 };
 constexpr int kSepPathCount = static_cast<int>(sizeof kSepPaths / sizeof kSepPaths[0]);
 
@@ -74,11 +74,17 @@ void PrepareSep(SepFinder *finder, const unsigned char *sep, int32_t len) {
   PrepareSepOn(finder, sep, len, FastestSepPath());
 }
 
+const unsigned char *FirstPortable(const SepFinder &finder, const unsigned char *text, int32_t len) {
+  const unsigned char *match = nullptr;
+  WalkPortable(finder, text, len, 1, &match);
+  return match;
+}
+
+// A jump to the path's first match: no local here whose address is taken,
+// so no frame and no stack cookie.
 const unsigned char *FindSep(const SepFinder &finder, const unsigned char *text, int32_t len) {
   if (finder.len > len) return nullptr;
-  const unsigned char *match = nullptr;
-  SepPathOf(finder.path).walk(finder, text, len, 1, &match);
-  return match;
+  return SepPathOf(finder.path).first(finder, text, len);
 }
 
 int64_t SkipSeps(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t n,

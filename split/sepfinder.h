@@ -29,11 +29,18 @@ struct SepFinder;
 // how many, and leaves the start of the last in *last.
 typedef int64_t (*SepWalkFn)(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
                              const unsigned char **last);
+// A path's first match: the leftmost occurrence among the len (>= the
+// separator's length) bytes at text, or null. One call's search, as the
+// walk would find it with most 1, handed back as a value: a short field
+// pays no frame for an answer kept in memory.
+typedef const unsigned char *(*SepFirstFn)(const SepFinder &finder, const unsigned char *text, int32_t len);
 
 // The one list of search paths (kSepPaths in sepfinder.cpp), slowest first,
 // each row at its SepPath's index: its name, whether this processor runs
-// it, and its walk. A new path is a SepPath value, a row there, its file
-// (its walk and its processor check, declared in sepfinder_paths.h) and
+// it, its walk and its first match. A new path is a SepPath value, a row there, its file
+// (its walk, first match and processor check, declared in
+// sepfinder_paths.h; FirstPortable serves a path without a first match of
+// its own) and
 // that file's line in CMakeLists.txt; a file built only for some
 // processors also gets a stub for the others, as sepfinder_nosimd.cpp is
 // the vector files'.
@@ -42,6 +49,7 @@ struct SepPathInfo {
   const char *name;
   bool (*available)();
   SepWalkFn walk;
+  SepFirstFn first;
 };
 // Every path, and how many there are.
 const SepPathInfo *SepPaths(int *count);

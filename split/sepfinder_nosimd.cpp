@@ -13,3 +13,11 @@ int64_t WalkAvx2(const SepFinder &finder, const unsigned char *text, int32_t len
                  const unsigned char **last) {
   return WalkPortable(finder, text, len, most, last);
 }
+
+const unsigned char *FirstSse2(const SepFinder &finder, const unsigned char *text, int32_t len) {
+  return FirstPortable(finder, text, len);
+}
+
+const unsigned char *FirstAvx2(const SepFinder &finder, const unsigned char *text, int32_t len) {
+  return FirstPortable(finder, text, len);
+}

@@ -16,17 +16,23 @@
 #define SEP_CHECK(cond) ((void)sizeof(cond))  // unevaluated: no code, and no unused names
 #endif
 
-// The paths' walks (SepWalkFn) and the vector paths' processor checks.
+// The paths' walks (SepWalkFn), first matches (SepFirstFn) and the vector
+// paths' processor checks.
 int64_t WalkPortable(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
                      const unsigned char **last);
 int64_t WalkSse2(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
                  const unsigned char **last);
+// The first match by a path's walk, for a path with no first match of its
+// own: the portable path's (defined in sepfinder.cpp).
+const unsigned char *FirstPortable(const SepFinder &finder, const unsigned char *text, int32_t len);
+const unsigned char *FirstSse2(const SepFinder &finder, const unsigned char *text, int32_t len);
 bool CpuHasSse2();
 // Its decision on 32-bit x86, from what CPUID reports: the highest basic
 // leaf (0 without CPUID) and leaf 1's EDX. Defined with CpuHasSse2 on x86.
 bool Sse2InCpuid(uint32_t max_leaf, uint32_t leaf1_edx);
 int64_t WalkAvx2(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
                  const unsigned char **last);
+const unsigned char *FirstAvx2(const SepFinder &finder, const unsigned char *text, int32_t len);
 bool CpuHasAvx2();
 // Its decision, from the highest basic leaf, leaf 1's ECX (AVX, OSXSAVE),
 // leaf 7's EBX (AVX2) and XCR0, the state the OS saves (0 when OSXSAVE is

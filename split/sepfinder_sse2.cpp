@@ -31,3 +31,7 @@ int64_t WalkSse2(const SepFinder &finder, const unsigned char *text, int32_t len
                  const unsigned char **last) {
   return WalkVectors(finder, text, len, most, last);
 }
+
+const unsigned char *FirstSse2(const SepFinder &finder, const unsigned char *text, int32_t len) {
+  return FirstVectors(finder, text, len);
+}

@@ -545,7 +545,28 @@ int64_t LeanWalk(const SepFinder &finder, const unsigned char *text, int32_t len
       quiet = mask != 0 ? 0 : quiet + 1;
       continue;
     }
-    const int32_t scan_from = j > s ? j : s;
+    int32_t scan_from = j > s ? j : s;
+    // A quiet stretch: the rarest byte's aligned loads alone, a step a
+    // branch, on the vectors made here, from the step whose rarest byte is
+    // aligned at or before scan_from; ScanPair, with its set-up, takes
+    // only the text's last starts. On 32-byte vectors only: with four
+    // blocks a step, the step's mask of both bytes costs the SSE2 path
+    // more than ScanPair's set-up saves (bench/tuning.md).
+    int32_t q = scan_from - static_cast<int32_t>(reinterpret_cast<uintptr_t>(text + scan_from + first) & (kWidth - 1));
+    if (kBlocksPerStep == 2 && q >= 0) {
+      const int32_t stop = last_start - (kStep - 1);
+      while (q <= stop && VecMask(StepAny(text + q + first, a, t)) == 0) q += kStep;
+      if (q <= stop) {
+        base = q, next = q + kStep;
+        mask = StepCandidates(text + q, first, second, a, b, t) &
+               (scan_from > q ? ~uint64_t{0} << (scan_from - q) : ~uint64_t{0});
+        // As below: a candidate far from the last match keeps these steps.
+        if (mask != 0)
+          quiet = q + static_cast<int32_t>(LowestBit64(mask)) - j < (NearSteps - 1) * int32_t{kStep} ? 0 : NearSteps;
+        continue;
+      }
+      if (q > scan_from) scan_from = q;
+    }
     const ScanBlock hit = ScanBlockFrom(text, t, last_start, sep, first, second, scan_from);
     if (hit.mask == 0) return found;
     const int32_t c = hit.base + static_cast<int32_t>(LowestBit(hit.mask));
@@ -559,10 +580,17 @@ int64_t LeanWalk(const SepFinder &finder, const unsigned char *text, int32_t len
   }
 }
 
-// One call's match among the first kWidth starts, before the walk's
-// set-up, where the text has kWidth starts: its start, or -1 when none
-// of them matches.
-int32_t FirstInBlock(const SepFinder &finder, const unsigned char *text, int32_t len) {
+// Forced inline where a call would cost a short field more than its code.
+#if defined(__GNUC__)
+#define SEP_INLINE __attribute__((always_inline)) inline
+#else
+#define SEP_INLINE inline
+#endif
+
+// One call's match among the first kWidth starts, before any set-up,
+// where the text has kWidth starts: its start, or -1 when none of them
+// matches.
+SEP_INLINE int32_t FirstInBlock(const SepFinder &finder, const unsigned char *text, int32_t len) {
   const unsigned char *const sep = finder.bytes;
   const int32_t first = finder.rare_first, second = finder.rare_second;
   SEP_CHECK(len - finder.len >= kWidth - 1);
@@ -585,42 +613,70 @@ int64_t FullWalk(const SepFinder &finder, const unsigned char *text, int32_t len
   return Walk(finder, text, len, most, last, pair);
 }
 
+// The lean walk from start `from` for up to `most` matches, then the full
+// walk from where it gave up; inline in each caller, as the walk was before.
+SEP_INLINE int64_t WalkFrom(const SepFinder &finder, const unsigned char *text, int32_t len, int32_t from, int64_t most,
+                 const unsigned char **last) {
+  int32_t handover;
+  const int64_t found = LeanWalk(finder, text, len, from, most, last, &handover);
+  if (handover < 0 || handover > len - finder.len) return found;
+  return found + FullWalk(finder, text + handover, len - handover, most - found, last);
+}
+
+// One call's first match past its first block of starts: the scan itself,
+// without the lean walk's frame, since a field with no match, or one whose
+// first candidate matches, needs no more; then the walk. A call of its
+// own, so that a match in the first block sets up no frame.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+const unsigned char *FirstPastBlock(const SepFinder &finder, const unsigned char *text, int32_t len) {
+  int32_t start = 0;
+  if (len - finder.len >= kWidth - 1) {
+    const ScanBlock hit = ScanBlockFrom(text, Text{text, text + len}, len - finder.len, finder.bytes,
+                                        finder.rare_first, finder.rare_second, kWidth);
+    if (hit.mask == 0) return nullptr;
+    const int32_t next = hit.base + static_cast<int32_t>(LowestBit(hit.mask));
+    if (SameBytes(text + next, finder.bytes, finder.len)) return text + next;
+    start = next + 1;
+  }
+  const unsigned char *match = nullptr;
+  WalkFrom(finder, text, len, start, 1, &match);
+  return match;
+}
+
+// The path's first match (a SepFirstFn), which its file's entry calls: a
+// match among the first kWidth starts costs no frame, no stack cookie and
+// no realigned stack; the rest is a call that sets them up.
+SEP_INLINE const unsigned char *FirstVectors(const SepFinder &finder, const unsigned char *text, int32_t len) {
+  SEP_CHECK(len >= finder.len);
+  if (finder.len == 1) {
+    const unsigned char byte = finder.bytes[0];
+    if (len >= kWidth)
+      if (unsigned mask = Equal(Load(text, Text{text, text + len}), VecSplat(byte))) return text + LowestBit(mask);
+    return FindByte(text, len, byte);
+  }
+  if (len - finder.len >= kWidth - 1) {  // a short field's match is often in its first bytes
+    const int32_t c = FirstInBlock(finder, text, len);
+    if (c >= 0) return text + c;
+  }
+  return FirstPastBlock(finder, text, len);
+}
+
 // The path's walk (a SepWalkFn), which its file's entry calls.
 inline int64_t WalkVectors(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
                            const unsigned char **last) {
   SEP_CHECK(len >= finder.len);
-  if (finder.len == 1) {
-    if (most > 1) return WalkBytes(text, len, finder.bytes[0], most, last);
-    const unsigned char *match = FindByte(text, len, finder.bytes[0]);  // one call's first match, straight
+  if (most == 1) {
+    const unsigned char *match = FirstVectors(finder, text, len);
     if (match == nullptr) return 0;
     *last = match;
     return 1;
   }
-  int32_t start = 0;
-  if (most == 1 && len - finder.len >= kWidth - 1) {  // a short field's match is often in its first bytes
-    const int32_t c = FirstInBlock(finder, text, len);
-    if (c >= 0) {
-      *last = text + c;
-      return 1;
-    }
-    // Then the scan itself, without the lean walk's frame: a field with no
-    // match, or one the first candidate matches, needs no more.
-    const ScanBlock hit = ScanBlockFrom(text, Text{text, text + len}, len - finder.len, finder.bytes,
-                                        finder.rare_first, finder.rare_second, kWidth);
-    if (hit.mask == 0) return 0;
-    const int32_t next = hit.base + static_cast<int32_t>(LowestBit(hit.mask));
-    if (SameBytes(text + next, finder.bytes, finder.len)) {
-      *last = text + next;
-      return 1;
-    }
-    start = next + 1;
-  }
+  if (finder.len == 1) return WalkBytes(text, len, finder.bytes[0], most, last);
   SepFinder walked = finder;  // a walk of many matches filters on the rarest pair
-  if (most > 1 && !finder.pair_final) RankFilterPair(finder, &walked.rare_first, &walked.rare_second);
-  int32_t from;
-  const int64_t found = LeanWalk(walked, text, len, start, most, last, &from);
-  if (from < 0 || from > len - finder.len) return found;
-  return found + FullWalk(walked, text + from, len - from, most - found, last);
+  if (!finder.pair_final) RankFilterPair(finder, &walked.rare_first, &walked.rare_second);
+  return WalkFrom(walked, text, len, 0, most, last);
 }
 
 }  // namespace
