@@ -19,7 +19,13 @@ variants=("as built:" "long separators from 4:-DSEP_TUNE_LONG_SEP=4" "long separ
   "4 lean misses:-DSEP_TUNE_LEAN_MISSES=4" "32 lean misses:-DSEP_TUNE_LEAN_MISSES=32"
   "a lean miss more per 64 starts:-DSEP_TUNE_LEAN_MISS_EVERY=64"
   "a lean miss more per 1024 starts:-DSEP_TUNE_LEAN_MISS_EVERY=1024"
-  "word busy every 64 starts:-DSEP_TUNE_WORD_BUSY_EVERY=64" "word busy every 256 starts:-DSEP_TUNE_WORD_BUSY_EVERY=256")
+  "word busy every 64 starts:-DSEP_TUNE_WORD_BUSY_EVERY=64" "word busy every 256 starts:-DSEP_TUNE_WORD_BUSY_EVERY=256"
+  "4 quiet words a block:-DSEP_TUNE_QUIET_WORDS=4" "16 quiet words a block:-DSEP_TUNE_QUIET_WORDS=16"
+  "a quiet false alarm per block:-DSEP_TUNE_QUIET_ALARM_EVERY=1"
+  "a quiet false alarm per 16 blocks:-DSEP_TUNE_QUIET_ALARM_EVERY=16"
+  "both bytes for 1024 starts:-DSEP_TUNE_BOTH_STARTS=1024" "both bytes for 16384 starts:-DSEP_TUNE_BOTH_STARTS=16384"
+  "wide quiet run of 4 words:-DSEP_TUNE_WIDE_QUIET_RUN=4" "wide quiet run of 32 words:-DSEP_TUNE_WIDE_QUIET_RUN=32"
+  "2 near words:-DSEP_TUNE_NEAR_WORDS=2" "8 near words:-DSEP_TUNE_NEAR_WORDS=8")
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$root/build/wine"
 mkdir -p build/tune
 tables=()

@@ -144,6 +144,16 @@ int32_t ScanWords(const unsigned char *const p, const int32_t i, const int32_t s
   return ScanQuiet(p, i, stop, [splat](const unsigned char *q) { return LoadLanes(q) ^ splat; });
 }
 
+// The tuning number, with its reason in bench/tuning.md.
+#ifndef SEP_TUNE_NEAR_WORDS
+#define SEP_TUNE_NEAR_WORDS 4
+#endif
+
+// Words after a match tested one by one before a scan is set up: in a
+// dense walk the next match mostly lies there.
+enum : int32_t { NearWords = SEP_TUNE_NEAR_WORDS };
+static_assert(NearWords >= 1, "the next word is always tested first");
+
 // Up to `most` occurrences of one byte, leftmost first.
 int64_t WalkByte(const unsigned char *text, int32_t len, unsigned char byte, int64_t most,
                  const unsigned char **last) {
@@ -167,11 +177,13 @@ int64_t WalkByte(const unsigned char *text, int32_t len, unsigned char byte, int
   };
   int32_t i = 0;
   while (i <= stop) {
-    // The next word here first, the usual case of a dense walk and of a
-    // short field's first match; the scan only past it.
+    // The next words here first, the usual case of a dense walk and of a
+    // short field's first match; the scan only past them.
     Lanes marks = ZeroLanes(LoadLanes(text + i) ^ splat);
+    for (int32_t k = 1; marks == 0 && k < NearWords && (i += kLanes) <= stop; ++k)
+      marks = ZeroLanes(LoadLanes(text + i) ^ splat);
     if (marks == 0) {
-      if ((i = ScanWords(text, i + kLanes, stop, splat)) > stop) break;
+      if (i > stop || (i = ScanWords(text, i + kLanes, stop, splat)) > stop) break;
       marks = ZeroLanes(LoadLanes(text + i) ^ splat);
     }
     if (take(i, marks)) return found;
@@ -305,14 +317,14 @@ struct KeptWord {
       if (const Lanes left = LanesFrom(marks, from - base)) return base + LowestLane(left);
       from = last + 1;
     }
-    if (last_start - from >= kLanes - 1) {  // the next word here, without a scan's set-up: a dense walk's usual case
-      const Lanes c = ZeroLanes(PairLanes(text + from + first, text + from + second, LaneOnes * sep[first],
-                                          LaneOnes * sep[second]));
+    // The next words here, without a scan's set-up: a dense walk's usual case.
+    const Lanes a = LaneOnes * sep[first], b = LaneOnes * sep[second];
+    for (int32_t k = 0; k < NearWords && last_start - from >= kLanes - 1; ++k, from += kLanes) {
+      const Lanes c = ZeroLanes(PairLanes(text + from + first, text + from + second, a, b));
       if (c != 0) {
         base = from, last = from + (kLanes - 1), marks = c;
         return from + LowestLane(c);
       }
-      from += kLanes;
     }
     int32_t at_base = -1;
     const int32_t c = ScanPair(text, last_start, sep, first, second, from, &at_base, &marks, &both);
@@ -451,10 +463,10 @@ enum : int32_t { LeanMisses = SEP_TUNE_WORD_LEAN_MISSES, LeanMissEvery = SEP_TUN
 // each candidate compared plainly. *handover is the start from which the
 // full walk goes on once more candidates missed than the budget allows or
 // the scan passed lean_last, -1 when the text or `most` was done here.
-int64_t LeanWalk(const SepFinder &finder, const unsigned char *text, int32_t len, int32_t lean_last, int64_t most,
-                 const unsigned char **last, int32_t *handover) {
+int64_t LeanWalk(const SepFinder &finder, int32_t first, int32_t second, const unsigned char *text, int32_t len,
+                 int32_t lean_last, int64_t most, const unsigned char **last, int32_t *handover) {
   const unsigned char *const sep = finder.bytes;
-  const int32_t m = finder.len, first = finder.rare_first, second = finder.rare_second;
+  const int32_t m = finder.len;
   SEP_CHECK(lean_last <= len - m);
   KeptWord kept;
   int64_t found = 0;
@@ -531,14 +543,19 @@ enum : int32_t { LeanSpan = SEP_TUNE_LEAN_SPAN };
 
 int64_t WalkPair(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
                  const unsigned char **last) {
-  SepFinder walked = finder;  // a walk of many matches filters on the rarest pair
-  if (most > 1 && !finder.pair_final) RankFilterPair(finder, &walked.rare_first, &walked.rare_second);
+  // A walk of many matches filters on the rarest pair. The finder is not
+  // copied here: PrepareSep has just stored it, and a wide load of those
+  // stores waits for them (a short field paid about 3 ns for the copy).
+  int32_t first = finder.rare_first, second = finder.rare_second;
+  if (most > 1 && !finder.pair_final) RankFilterPair(finder, &first, &second);
   const bool long_sep = finder.len >= LongSep;
   const int32_t last_start = len - finder.len;
   const int32_t lean_last = long_sep && last_start >= LeanSpan ? LeanSpan - 1 : last_start;
   int32_t from;
-  const int64_t found = LeanWalk(walked, text, len, lean_last, most, last, &from);
+  const int64_t found = LeanWalk(finder, first, second, text, len, lean_last, most, last, &from);
   if (from < 0 || from > last_start) return found;
+  SepFinder walked = finder;
+  walked.rare_first = first, walked.rare_second = second;
   if (long_sep) return found + FullWalk<SkipThenPair>(walked, text + from, len - from, most - found, last);
   return found + FullWalk<WordPairFilter>(walked, text + from, len - from, most - found, last);
 }

@@ -324,6 +324,14 @@ std::string DenseSeps() {
   return text;
 }
 
+// Matches 0 to 80 bytes apart, each distance once: the next match in
+// each of the words after the last, then past them, where a scan begins.
+std::string SpacedMatches(const std::string &sep) {
+  std::string text;
+  for (size_t gap = 0; gap <= 80; ++gap) text += sep + std::string(gap, '.');
+  return text;
+}
+
 const std::vector<SearchCase> &SearchCases() {
   static const std::vector<SearchCase> cases = {
       {"overlapping matches: the leftmost wins", "aaaaa", "aa"},
@@ -383,6 +391,10 @@ const std::vector<SearchCase> &SearchCases() {
        BusyMatches(), "ab"},
       {"both filter bytes busy, then neither: the word-wise scan goes back to one byte, the match at every distance",
        Repeated("xbax", 4400) + std::string(2200, '.') + "ab" + std::string(30, '.'), "ab"},
+      {"one byte's matches at every distance from the last: the words after it one by one, then the scan",
+       SpacedMatches(","), ","},
+      {"a pair's matches at every distance from the last: the words after it one by one, then the scan",
+       SpacedMatches("ab"), "ab"},
   };
   return cases;
 }
