@@ -143,6 +143,48 @@ int32_t FilterPasses(const SepFinder &finder, const unsigned char *seen, int32_t
   return passes;
 }
 
+namespace {
+
+// The share of starts the wide filter aims to pass when the starts seen
+// cannot tell (bench/tuning.md).
+#ifndef SEP_TUNE_WIDE_RARE_EVERY
+#define SEP_TUNE_WIDE_RARE_EVERY 512
+#endif
+enum : uint64_t { WideRareEvery = SEP_TUNE_WIDE_RARE_EVERY };
+
+// The n offsets taken, widened up to WideMost by the bytes least common in
+// the count bytes at seen, until the product of their bytes' shares is at
+// most one in WideRareEvery; the new n, or n as it was when they do not get there.
+int32_t WidenByCounts(const unsigned char *sep, int32_t m, const unsigned char *seen, int32_t count, int32_t n,
+                      int32_t *offsets) {
+  uint16_t counts[256] = {};
+  for (int32_t i = 0; i < count; ++i) ++counts[seen[i]];
+  const int32_t taken = n;
+  int32_t wide[WideMost];
+  for (int32_t i = 0; i < n; ++i) wide[i] = offsets[i];
+  // The product in 32-bit fixed point: count <= 2^16, so each step fits.
+  uint64_t share = uint64_t{1} << 32;
+  for (int32_t i = 0; i < n; ++i) share = share * counts[sep[offsets[i]]] / static_cast<uint64_t>(count);
+  while (n < WideMost && share * WideRareEvery > (uint64_t{1} << 32)) {
+    int32_t pick = -1;
+    for (int32_t k = 0; k < m; ++k) {
+      bool used = false;
+      for (int32_t i = 0; i < n; ++i) used = used || wide[i] == k;
+      if (!used && (pick < 0 || counts[sep[k]] < counts[sep[pick]])) pick = k;
+    }
+    if (pick < 0) break;
+    wide[n++] = pick;
+    share = share * counts[sep[pick]] / static_cast<uint64_t>(count);
+  }
+  // Bytes so common that WideMost of them would not get there say the
+  // text is not one of independent bytes: then the offsets as they were.
+  if (share * WideRareEvery > (uint64_t{1} << 32)) return taken;
+  for (int32_t i = taken; i < n; ++i) offsets[i] = wide[i];
+  return n;
+}
+
+}  // namespace
+
 int32_t ChooseWideFromText(const SepFinder &finder, const unsigned char *seen, int32_t count, int32_t first,
                            int32_t second, bool again, int32_t *offsets) {
   const unsigned char *sep = finder.bytes;
@@ -193,6 +235,12 @@ int32_t ChooseWideFromText(const SepFinder &finder, const unsigned char *seen, i
     offsets[n++] = pick;
     passes = kept;
   }
+  // The starts seen ran out first (all the picks left none passing): too
+  // few to tell more by, though the text may pass far more than they show,
+  // as a text over a few bytes does. Then more offsets, the bytes least
+  // common in the seen first, until together they would pass about one
+  // start in WideRareEvery were the text's bytes independent.
+  if (passes == 0 && n > 2) n = WidenByCounts(sep, m, seen, count, n, offsets);
   // Worth its wider loads only if it passes at most half as many as the pair.
   return n > 2 && (again || passes <= with_pair / 2) ? n : 0;
 }

@@ -375,6 +375,9 @@ const std::vector<SearchCase> &SearchCases() {
        Repeated("aab", 2000) + std::string(300, 'x') + "aaa" + "xx", "aaa"},
       {"random over the separator's own two bytes: up to eight offsets filter together, to the last block",
        RandomOver("ab", 2000, 28) + "abbabaabbbabaababbbaaba", "abbabaabbbabaababbbaaba"},
+      {"random over the separator's own four bytes, more of it than the bytes seen at a flood show: the wide "
+       "filter widens by the bytes' counts, to the last block",
+       RandomOver("abcd", 3000, 44) + "dcabbadcabcdacbdbcadbca" + "ab", "dcabbadcabcdacbdbcadbca"},
       {"23 digits back to back, wrong at 11: only the failing byte with a '1' ten away avoids the near misses",
        Repeated("01234567890#23456789012", 2000) + "01234567890123456789012", "01234567890123456789012"},
       {"high bytes around an ASCII separator: the word-wise quiet test's false alarms, in every block, until the "
