@@ -70,7 +70,7 @@ struct FilterPick {
   int32_t offsets[WideMost];
   bool picked;
 };
-// After a flood at start `at` of the len bytes at text, both paths' choice:
+// After a flood at start `at` of the len bytes at text, every path's choice:
 // a pair that the text either side of the window passes at most half as
 // often as what *pick tests, or three to WideMost offsets that pass at most
 // half as often as the best pair, into *pick; false, leaving it, when there

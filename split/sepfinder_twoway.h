@@ -1,4 +1,4 @@
-// Two-Way (Crochemore and Perrin), the search's verifier on both paths:
+// Two-Way (Crochemore and Perrin), the search's verifier on every path:
 // it compares at most about two bytes per start whatever the text. Its
 // factorisation is made on first need: a short field's first candidates
 // are compared plainly, and only a text that keeps missing pays for it.

@@ -1,4 +1,4 @@
-// The walk from two bytes on, on both paths: a filter proposes candidate
+// The walk from two bytes on, on every path: a filter proposes candidate
 // starts, Two-Way verifies them, and a FilterGauge says when the filter
 // picks another pair or rests. While it rests Two-Way runs alone; it is
 // then tried again. One walk counts or skips many matches, so a dense
