@@ -25,7 +25,9 @@ variants=("as built:" "long separators from 4:-DSEP_TUNE_LONG_SEP=4" "long separ
   "a quiet false alarm per 16 blocks:-DSEP_TUNE_QUIET_ALARM_EVERY=16"
   "both bytes for 1024 starts:-DSEP_TUNE_BOTH_STARTS=1024" "both bytes for 16384 starts:-DSEP_TUNE_BOTH_STARTS=16384"
   "wide quiet run of 4 words:-DSEP_TUNE_WIDE_QUIET_RUN=4" "wide quiet run of 32 words:-DSEP_TUNE_WIDE_QUIET_RUN=32"
-  "2 near words:-DSEP_TUNE_NEAR_WORDS=2" "8 near words:-DSEP_TUNE_NEAR_WORDS=8")
+  "2 near words:-DSEP_TUNE_NEAR_WORDS=2" "8 near words:-DSEP_TUNE_NEAR_WORDS=8"
+  "wide rare from one start in 256:-DSEP_TUNE_WIDE_RARE_EVERY=256"
+  "wide rare from one start in 2048:-DSEP_TUNE_WIDE_RARE_EVERY=2048")
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$root/build/wine"
 mkdir -p build/tune
 tables=()
