@@ -37,13 +37,12 @@ typedef const unsigned char *(*SepFirstFn)(const SepFinder &finder, const unsign
 
 // The one list of search paths (kSepPaths in sepfinder.cpp), slowest first,
 // each row at its SepPath's index: its name, whether this processor runs
-// it, its walk and its first match. A new path is a SepPath value, a row there, its file
-// (its walk, first match and processor check, declared in
+// it, its walk and its first match. A new path is a SepPath value, a row
+// there, its file (its walk, first match and processor check, declared in
 // sepfinder_paths.h; FirstPortable serves a path without a first match of
-// its own) and
-// that file's line in CMakeLists.txt; a file built only for some
-// processors also gets a stub for the others, as sepfinder_nosimd.cpp is
-// the vector files'.
+// its own) and that file's line in CMakeLists.txt; a file built only for
+// some processors also gets a stub for the others, as sepfinder_nosimd.cpp
+// is the vector files'.
 struct SepPathInfo {
   SepPath path;
   const char *name;

@@ -160,8 +160,6 @@ int32_t WidenByCounts(const unsigned char *sep, int32_t m, const unsigned char *
   uint16_t counts[256] = {};
   for (int32_t i = 0; i < count; ++i) ++counts[seen[i]];
   const int32_t taken = n;
-  int32_t wide[WideMost];
-  for (int32_t i = 0; i < n; ++i) wide[i] = offsets[i];
   // The product in 32-bit fixed point: count <= 2^16, so each step fits.
   uint64_t share = uint64_t{1} << 32;
   for (int32_t i = 0; i < n; ++i) share = share * counts[sep[offsets[i]]] / static_cast<uint64_t>(count);
@@ -169,18 +167,17 @@ int32_t WidenByCounts(const unsigned char *sep, int32_t m, const unsigned char *
     int32_t pick = -1;
     for (int32_t k = 0; k < m; ++k) {
       bool used = false;
-      for (int32_t i = 0; i < n; ++i) used = used || wide[i] == k;
+      for (int32_t i = 0; i < n; ++i) used = used || offsets[i] == k;
       if (!used && (pick < 0 || counts[sep[k]] < counts[sep[pick]])) pick = k;
     }
     if (pick < 0) break;
-    wide[n++] = pick;
+    offsets[n++] = pick;
     share = share * counts[sep[pick]] / static_cast<uint64_t>(count);
   }
   // Bytes so common that WideMost of them would not get there say the
-  // text is not one of independent bytes: then the offsets as they were.
-  if (share * WideRareEvery > (uint64_t{1} << 32)) return taken;
-  for (int32_t i = taken; i < n; ++i) offsets[i] = wide[i];
-  return n;
+  // text is not one of independent bytes: then the offsets as they were
+  // (those past `taken` are not read).
+  return share * WideRareEvery > (uint64_t{1} << 32) ? taken : n;
 }
 
 }  // namespace

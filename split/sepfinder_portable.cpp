@@ -444,9 +444,9 @@ class WordPairFilter {
   KeptWord kept_;
 };
 
-// Its gauge keeps a pair's bounds, one re-pick a streak against one miss
-// in SparseEvery: the wide bounds' second re-pick cost more than it saved
-// on words (bench/tuning.md).
+// WordPairFilter has no GaugeOf of its own, so its gauge keeps a pair's
+// bounds, one re-pick a streak against one miss in SparseEvery: the wide
+// bounds' second re-pick cost more than it saved on words (bench/tuning.md).
 
 // The lean walk's budget of candidates that did not match, as the SSE2
 // path's (bench/tuning.md): a few, and one more every LeanMissEvery starts.
