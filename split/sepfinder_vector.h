@@ -113,6 +113,7 @@ inline Vec StepAny(const unsigned char *p, Vec needle, Text t) {
 #endif
 enum : int32_t { SingleSteps = SEP_TUNE_SINGLE_STEPS };
 
+template <int32_t Single = SingleSteps>
 const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned char byte) {
   if (len < kWidth) {
     for (int32_t i = 0; i < len; ++i)
@@ -126,7 +127,7 @@ const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned c
   // From the first kWidth boundary after the start, aligned, a step at a time.
   const unsigned char *p = text + (kWidth - (reinterpret_cast<uintptr_t>(text) & (kWidth - 1)));
   for (int32_t steps = 0; end - p >= kStep; p += kStep) {
-    if (++steps > SingleSteps) {  // two steps a branch while the byte is absent; the step below finds where
+    if (++steps > Single) {  // two steps a branch while the byte is absent; the step below finds where
       for (; end - p >= 2 * kStep; p += 2 * kStep)
         if (VecMask(VecOr(StepAny(p, needle, t), StepAny(p + kStep, needle, t))) != 0) break;
       if (end - p < kStep) break;
@@ -587,16 +588,17 @@ int64_t LeanWalk(const SepFinder &finder, const unsigned char *text, int32_t len
 #define SEP_INLINE inline
 #endif
 
-// One call's match among the first kWidth starts, before any set-up,
-// where the text has kWidth starts: its start, or -1 when none of them
-// matches.
-SEP_INLINE int32_t FirstInBlock(const SepFinder &finder, const unsigned char *text, int32_t len) {
+// One call's match among the kWidth starts from `at`, before any set-up,
+// where the text has kWidth starts from there: its start, or -1 when none
+// of them matches.
+SEP_INLINE int32_t FirstInBlock(const SepFinder &finder, const unsigned char *text, int32_t len, int32_t at) {
   const unsigned char *const sep = finder.bytes;
   const int32_t first = finder.rare_first, second = finder.rare_second;
-  SEP_CHECK(len - finder.len >= kWidth - 1);
-  unsigned mask = Candidates(text, first, second, VecSplat(sep[first]), VecSplat(sep[second]), Text{text, text + len});
+  SEP_CHECK(at >= 0 && len - finder.len - at >= kWidth - 1);
+  unsigned mask =
+      Candidates(text + at, first, second, VecSplat(sep[first]), VecSplat(sep[second]), Text{text, text + len});
   for (; mask != 0; mask &= mask - 1) {
-    const int32_t c = static_cast<int32_t>(LowestBit(mask));
+    const int32_t c = at + static_cast<int32_t>(LowestBit(mask));
     if (SameBytes(text + c, sep, finder.len)) return c;
   }
   return -1;
@@ -632,9 +634,25 @@ __attribute__((noinline))
 #endif
 const unsigned char *FirstPastBlock(const SepFinder &finder, const unsigned char *text, int32_t len) {
   int32_t start = 0;
-  if (len - finder.len >= kWidth - 1) {
-    const ScanBlock hit = ScanBlockFrom(text, Text{text, text + len}, len - finder.len, finder.bytes,
-                                        finder.rare_first, finder.rare_second, kWidth);
+  const int32_t last = len - finder.len;
+  if (last >= kWidth - 1) {
+    // Up to the rarest byte's first occurrence past the first block, that
+    // byte alone, as a 1-byte separator is found: a field with no match,
+    // or with its match far in, pays no pair scan's set-up for the quiet
+    // stretch before it.
+    const int32_t first = finder.rare_first;
+    const unsigned char *rare = FindByte<0>(text + kWidth + first, last - (kWidth - 1), finder.bytes[first]);
+    if (rare == nullptr) return nullptr;
+    // Its block of starts tested here, as the first was: a match found
+    // by that byte takes no more.
+    int32_t from = static_cast<int32_t>(rare - text) - first;
+    if (last - from >= kWidth - 1) {
+      const int32_t c = FirstInBlock(finder, text, len, from);
+      if (c >= 0) return text + c;
+      from += kWidth;
+    }
+    const ScanBlock hit =
+        ScanBlockFrom(text, Text{text, text + len}, last, finder.bytes, first, finder.rare_second, from);
     if (hit.mask == 0) return nullptr;
     const int32_t next = hit.base + static_cast<int32_t>(LowestBit(hit.mask));
     if (SameBytes(text + next, finder.bytes, finder.len)) return text + next;
@@ -654,10 +672,10 @@ SEP_INLINE const unsigned char *FirstVectors(const SepFinder &finder, const unsi
     const unsigned char byte = finder.bytes[0];
     if (len >= kWidth)
       if (unsigned mask = Equal(Load(text, Text{text, text + len}), VecSplat(byte))) return text + LowestBit(mask);
-    return FindByte(text, len, byte);
+    return FindByte<0>(text, len, byte);
   }
   if (len - finder.len >= kWidth - 1) {  // a short field's match is often in its first bytes
-    const int32_t c = FirstInBlock(finder, text, len);
+    const int32_t c = FirstInBlock(finder, text, len, 0);
     if (c >= 0) return text + c;
   }
   return FirstPastBlock(finder, text, len);
