@@ -625,6 +625,17 @@ SEP_INLINE int64_t WalkFrom(const SepFinder &finder, const unsigned char *text, 
   return found + FullWalk(finder, text + handover, len - handover, most - found, last);
 }
 
+// Whether a first match past its first block looks for the rarest byte
+// alone before the pair scan: on x86-64, where it took a short field with
+// no match from 1.7x to 1.4x the better of memmem and string_view::find;
+// not on 32-bit x86, where the pair scan's quiet loop was as fast and the
+// fields with a match in the middle read a fifth slower (bench/tuning.md).
+#if defined(__x86_64__) || defined(_M_X64)
+constexpr bool kRareAlone = true;
+#else
+constexpr bool kRareAlone = false;
+#endif
+
 // One call's first match past its first block of starts: the scan itself,
 // without the lean walk's frame, since a field with no match, or one whose
 // first candidate matches, needs no more; then the walk. A call of its
@@ -636,17 +647,20 @@ const unsigned char *FirstPastBlock(const SepFinder &finder, const unsigned char
   int32_t start = 0;
   const int32_t last = len - finder.len;
   if (last >= kWidth - 1) {
-    // Up to the rarest byte's first occurrence past the first block, that
-    // byte alone, as a 1-byte separator is found: a field with no match,
-    // or with its match far in, pays no pair scan's set-up for the quiet
-    // stretch before it.
     const int32_t first = finder.rare_first;
-    const unsigned char *rare = FindByte<0>(text + kWidth + first, last - (kWidth - 1), finder.bytes[first]);
-    if (rare == nullptr) return nullptr;
+    int32_t from = kWidth;
+    if (kRareAlone) {
+      // Up to the rarest byte's first occurrence past the first block,
+      // that byte alone, as a 1-byte separator is found: a field with no
+      // match, or with its match far in, pays no pair scan's set-up for
+      // the quiet stretch before it.
+      const unsigned char *rare = FindByte<0>(text + kWidth + first, last - (kWidth - 1), finder.bytes[first]);
+      if (rare == nullptr) return nullptr;
+      from = static_cast<int32_t>(rare - text) - first;
+    }
     // Its block of starts tested here, as the first was: a match found
     // by that byte takes no more.
-    int32_t from = static_cast<int32_t>(rare - text) - first;
-    if (last - from >= kWidth - 1) {
+    if (kRareAlone && last - from >= kWidth - 1) {
       const int32_t c = FirstInBlock(finder, text, len, from);
       if (c >= 0) return text + c;
       from += kWidth;
@@ -672,7 +686,7 @@ SEP_INLINE const unsigned char *FirstVectors(const SepFinder &finder, const unsi
     const unsigned char byte = finder.bytes[0];
     if (len >= kWidth)
       if (unsigned mask = Equal(Load(text, Text{text, text + len}), VecSplat(byte))) return text + LowestBit(mask);
-    return FindByte<0>(text, len, byte);
+    return FindByte<kRareAlone ? 0 : int32_t{SingleSteps}>(text, len, byte);
   }
   if (len - finder.len >= kWidth - 1) {  // a short field's match is often in its first bytes
     const int32_t c = FirstInBlock(finder, text, len, 0);
