@@ -34,6 +34,13 @@
 #define SEP_UNROLL
 #endif
 
+// Forced inline where a call would cost a short field more than its code.
+#if defined(__GNUC__)
+#define SEP_INLINE __attribute__((always_inline)) inline
+#else
+#define SEP_INLINE inline
+#endif
+
 namespace {
 
 enum { kStep = 64, kBlocksPerStep = kStep / kWidth };
@@ -113,8 +120,11 @@ inline Vec StepAny(const unsigned char *p, Vec needle, Text t) {
 #endif
 enum : int32_t { SingleSteps = SEP_TUNE_SINGLE_STEPS };
 
-template <int32_t Single = SingleSteps>
-const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned char byte) {
+// The first of the byte among the len bytes at text, or null, Single
+// steps one at a time first: inline where a short field's call would pay
+// a frame for it; FindByte is the call.
+template <int32_t Single>
+SEP_INLINE const unsigned char *ByteFrom(const unsigned char *text, int32_t len, unsigned char byte) {
   if (len < kWidth) {
     for (int32_t i = 0; i < len; ++i)
       if (text[i] == byte) return text + i;
@@ -155,6 +165,11 @@ const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned c
   SEP_CHECK(end - p > 0 && end - p < kWidth);
   unsigned mask = Equal(Load(end - kWidth, t), needle) >> (kWidth - (end - p));
   return mask != 0 ? p + LowestBit(mask) : nullptr;
+}
+
+template <int32_t Single = SingleSteps>
+const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned char byte) {
+  return ByteFrom<Single>(text, len, byte);
 }
 
 // The tuning number, with its reason in bench/tuning.md, where
@@ -581,13 +596,6 @@ int64_t LeanWalk(const SepFinder &finder, const unsigned char *text, int32_t len
   }
 }
 
-// Forced inline where a call would cost a short field more than its code.
-#if defined(__GNUC__)
-#define SEP_INLINE __attribute__((always_inline)) inline
-#else
-#define SEP_INLINE inline
-#endif
-
 // One call's match among the kWidth starts from `at`, before any set-up,
 // where the text has kWidth starts from there: its start, or -1 when none
 // of them matches.
@@ -625,6 +633,34 @@ SEP_INLINE int64_t WalkFrom(const SepFinder &finder, const unsigned char *text, 
   return found + FullWalk(finder, text + handover, len - handover, most - found, last);
 }
 
+// One call's first match from start `from` on, where the text has kWidth
+// starts and those before `from` were tested: the pair scan itself,
+// without the lean walk's frame, since a field with no match, or one whose
+// first candidate matches, needs no more; then the walk.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+const unsigned char *FirstPairFrom(const SepFinder &finder, const unsigned char *text, int32_t len, int32_t from) {
+  const ScanBlock hit = ScanBlockFrom(text, Text{text, text + len}, len - finder.len, finder.bytes, finder.rare_first,
+                                      finder.rare_second, from);
+  if (hit.mask == 0) return nullptr;
+  const int32_t next = hit.base + static_cast<int32_t>(LowestBit(hit.mask));
+  if (SameBytes(text + next, finder.bytes, finder.len)) return text + next;
+  const unsigned char *match = nullptr;
+  WalkFrom(finder, text, len, next + 1, 1, &match);
+  return match;
+}
+
+// One call's first match where the text has fewer than kWidth starts.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+const unsigned char *FirstByWalk(const SepFinder &finder, const unsigned char *text, int32_t len) {
+  const unsigned char *match = nullptr;
+  WalkFrom(finder, text, len, 0, 1, &match);
+  return match;
+}
+
 // Whether a first match past its first block looks for the rarest byte
 // alone before the pair scan: on x86-64, where it took a short field with
 // no match from 1.7x to 1.4x the better of memmem and string_view::find;
@@ -636,45 +672,34 @@ constexpr bool kRareAlone = true;
 constexpr bool kRareAlone = false;
 #endif
 
-// One call's first match past its first block of starts: the scan itself,
-// without the lean walk's frame, since a field with no match, or one whose
-// first candidate matches, needs no more; then the walk. A call of its
-// own, so that a match in the first block sets up no frame.
+// One call's first match past its first block of starts. A call of its
+// own, so that a match in the first block sets up no frame; before the
+// pair scan it calls nothing, so that it sets up none either.
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
 const unsigned char *FirstPastBlock(const SepFinder &finder, const unsigned char *text, int32_t len) {
-  int32_t start = 0;
   const int32_t last = len - finder.len;
-  if (last >= kWidth - 1) {
+  if (last < kWidth - 1) return FirstByWalk(finder, text, len);
+  int32_t from = kWidth;
+  if (kRareAlone) {
+    // Up to the rarest byte's first occurrence past the first block, that
+    // byte alone, as a 1-byte separator is found: a field with no match,
+    // or with its match far in, pays no pair scan's set-up for the quiet
+    // stretch before it.
     const int32_t first = finder.rare_first;
-    int32_t from = kWidth;
-    if (kRareAlone) {
-      // Up to the rarest byte's first occurrence past the first block,
-      // that byte alone, as a 1-byte separator is found: a field with no
-      // match, or with its match far in, pays no pair scan's set-up for
-      // the quiet stretch before it.
-      const unsigned char *rare = FindByte<0>(text + kWidth + first, last - (kWidth - 1), finder.bytes[first]);
-      if (rare == nullptr) return nullptr;
-      from = static_cast<int32_t>(rare - text) - first;
-    }
+    const unsigned char *rare = ByteFrom<0>(text + kWidth + first, last - (kWidth - 1), finder.bytes[first]);
+    if (rare == nullptr) return nullptr;
     // Its block of starts tested here, as the first was: a match found
     // by that byte takes no more.
-    if (kRareAlone && last - from >= kWidth - 1) {
+    from = static_cast<int32_t>(rare - text) - first;
+    if (last - from >= kWidth - 1) {
       const int32_t c = FirstInBlock(finder, text, len, from);
       if (c >= 0) return text + c;
       from += kWidth;
     }
-    const ScanBlock hit =
-        ScanBlockFrom(text, Text{text, text + len}, last, finder.bytes, first, finder.rare_second, from);
-    if (hit.mask == 0) return nullptr;
-    const int32_t next = hit.base + static_cast<int32_t>(LowestBit(hit.mask));
-    if (SameBytes(text + next, finder.bytes, finder.len)) return text + next;
-    start = next + 1;
   }
-  const unsigned char *match = nullptr;
-  WalkFrom(finder, text, len, start, 1, &match);
-  return match;
+  return FirstPairFrom(finder, text, len, from);
 }
 
 // The path's first match (a SepFirstFn), which its file's entry calls: a
