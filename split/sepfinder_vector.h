@@ -136,6 +136,22 @@ SEP_INLINE const unsigned char *ByteFrom(const unsigned char *text, int32_t len,
   if (unsigned mask = Equal(Load(text, t), needle)) return text + LowestBit(mask);
   // From the first kWidth boundary after the start, aligned, a step at a time.
   const unsigned char *p = text + (kWidth - (reinterpret_cast<uintptr_t>(text) & (kWidth - 1)));
+  if constexpr (Single == 0 && kBlocksPerStep == 2) {
+    // Two steps a branch from the start, their compares kept to find
+    // where: a short field's match then waits on no second look at them.
+    // On 32-byte vectors only: keeping eight 16-byte compares costs the
+    // SSE2 path's quiet loop a copy of each, more than the match saves
+    // (bench/tuning.md).
+    for (; end - p >= 2 * kStep; p += 2 * kStep) {
+      Vec c[2 * kBlocksPerStep];
+      SEP_UNROLL
+      for (int i = 0; i < 2 * kBlocksPerStep; ++i) c[i] = VecEqual(LoadAligned(p + kWidth * i, t), needle);
+      if (VecMask(VecOr(StepOr([&](int i) { return c[i]; }), StepOr([&](int i) { return c[kBlocksPerStep + i]; }))) == 0)
+        continue;
+      if (const uint64_t low = StepMask([&](int i) { return c[i]; })) return p + LowestBit64(low);
+      return p + kStep + LowestBit64(StepMask([&](int i) { return c[kBlocksPerStep + i]; }));
+    }
+  }
   for (int32_t steps = 0; end - p >= kStep; p += kStep) {
     if (++steps > Single) {  // two steps a branch while the byte is absent; the step below finds where
       for (; end - p >= 2 * kStep; p += 2 * kStep)
