@@ -706,13 +706,24 @@ const unsigned char *FirstPastBlock(const SepFinder &finder, const unsigned char
     const int32_t first = finder.rare_first;
     const unsigned char *rare = ByteFrom<0>(text + kWidth + first, last - (kWidth - 1), finder.bytes[first]);
     if (rare == nullptr) return nullptr;
-    // Its block of starts tested here, as the first was: a match found
-    // by that byte takes no more.
+    // Its start compared at once, as memchr's callers do, then the blocks
+    // of starts after it as the first was tested: a match found by that
+    // byte takes no more.
     from = static_cast<int32_t>(rare - text) - first;
+    if (SameBytes(rare - first, finder.bytes, finder.len)) return rare - first;
+    ++from;
     if (last - from >= kWidth - 1) {
       const int32_t c = FirstInBlock(finder, text, len, from);
       if (c >= 0) return text + c;
       from += kWidth;
+      // On 16-byte vectors, the next block too: a separator that holds
+      // its rarest byte again 16 to 31 bytes before (digits of 21 to 23
+      // bytes) then finds its match without the pair scan's set-up.
+      if (kWidth < 32 && last - from >= kWidth - 1) {
+        const int32_t d = FirstInBlock(finder, text, len, from);
+        if (d >= 0) return text + d;
+        from += kWidth;
+      }
     }
   }
   return FirstPairFrom(finder, text, len, from);
