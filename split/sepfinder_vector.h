@@ -688,9 +688,10 @@ constexpr bool kRareAlone = true;
 constexpr bool kRareAlone = false;
 #endif
 
-// One call's first match past its first block of starts. A call of its
-// own, so that a match in the first block sets up no frame; before the
-// pair scan it calls nothing, so that it sets up none either.
+// One call's first match past its first block of starts: a call of its
+// own, so that a match in the first block sets up no frame; the pair scan
+// and the walk are calls of theirs, so that a short field that needs
+// neither pays for neither's frame.
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
