@@ -540,9 +540,15 @@ int64_t LeanWalk(const SepFinder &finder, const unsigned char *text, int32_t len
     if (j > s) s += (j - s) & ~(kStep - 1);
     if (s > last_start) return found;
     if (quiet < NearSteps && last_start - s >= kStep - 1) {
-      base = s, next = s + kStep;
+      // The near steps in a loop of their own, each quiet one its loads and
+      // a branch or two: only the first may hold starts before j.
       mask = StepCandidates(text + s, first, second, a, b, t) & (j > s ? ~uint64_t{0} << (j - s) : ~uint64_t{0});
-      quiet = mask != 0 ? 0 : quiet + 1;
+      while (mask == 0 && ++quiet < NearSteps && last_start - s >= 2 * kStep - 1) {
+        s += kStep;
+        mask = StepCandidates(text + s, first, second, a, b, t);
+      }
+      if (mask != 0) quiet = 0;
+      base = s, next = s + kStep;
       continue;
     }
     int32_t scan_from = j > s ? j : s;
