@@ -484,9 +484,10 @@ inline bool SameBytes(const unsigned char *p, const unsigned char *x, int32_t m)
 
 // Steps of 64 starts that the lean walk tests itself after a candidate,
 // before it hands a quiet stretch to ScanPair: a dense walk then pays
-// ScanPair's set-up only where matches lie far apart (bench/tuning.md).
+// ScanPair's set-up only where matches lie far apart. Six reach a match
+// 256 bytes past the last, which four did not (bench/tuning.md).
 #ifndef SEP_TUNE_NEAR_STEPS
-#define SEP_TUNE_NEAR_STEPS 4
+#define SEP_TUNE_NEAR_STEPS 6
 #endif
 enum : int32_t { NearSteps = SEP_TUNE_NEAR_STEPS };
 
