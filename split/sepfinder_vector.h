@@ -34,6 +34,13 @@
 #define SEP_UNROLL
 #endif
 
+// Forced inline where a call would cost a short field more than its code.
+#if defined(__GNUC__)
+#define SEP_INLINE __attribute__((always_inline)) inline
+#else
+#define SEP_INLINE inline
+#endif
+
 namespace {
 
 enum { kStep = 64, kBlocksPerStep = kStep / kWidth };
@@ -113,7 +120,11 @@ inline Vec StepAny(const unsigned char *p, Vec needle, Text t) {
 #endif
 enum : int32_t { SingleSteps = SEP_TUNE_SINGLE_STEPS };
 
-const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned char byte) {
+// The first of the byte among the len bytes at text, or null, Single
+// steps one at a time first: inline where a short field's call would pay
+// a frame for it; FindByte is the call.
+template <int32_t Single>
+SEP_INLINE const unsigned char *ByteFrom(const unsigned char *text, int32_t len, unsigned char byte) {
   if (len < kWidth) {
     for (int32_t i = 0; i < len; ++i)
       if (text[i] == byte) return text + i;
@@ -125,8 +136,24 @@ const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned c
   if (unsigned mask = Equal(Load(text, t), needle)) return text + LowestBit(mask);
   // From the first kWidth boundary after the start, aligned, a step at a time.
   const unsigned char *p = text + (kWidth - (reinterpret_cast<uintptr_t>(text) & (kWidth - 1)));
+  if constexpr (Single == 0 && kBlocksPerStep == 2) {
+    // Two steps a branch from the start, their compares kept to find
+    // where: a short field's match then waits on no second look at them.
+    // On 32-byte vectors only: keeping eight 16-byte compares costs the
+    // SSE2 path's quiet loop a copy of each, more than the match saves
+    // (bench/tuning.md).
+    for (; end - p >= 2 * kStep; p += 2 * kStep) {
+      Vec c[2 * kBlocksPerStep];
+      SEP_UNROLL
+      for (int i = 0; i < 2 * kBlocksPerStep; ++i) c[i] = VecEqual(LoadAligned(p + kWidth * i, t), needle);
+      if (VecMask(VecOr(StepOr([&](int i) { return c[i]; }), StepOr([&](int i) { return c[kBlocksPerStep + i]; }))) == 0)
+        continue;
+      if (const uint64_t low = StepMask([&](int i) { return c[i]; })) return p + LowestBit64(low);
+      return p + kStep + LowestBit64(StepMask([&](int i) { return c[kBlocksPerStep + i]; }));
+    }
+  }
   for (int32_t steps = 0; end - p >= kStep; p += kStep) {
-    if (++steps > SingleSteps) {  // two steps a branch while the byte is absent; the step below finds where
+    if (++steps > Single) {  // two steps a branch while the byte is absent; the step below finds where
       for (; end - p >= 2 * kStep; p += 2 * kStep)
         if (VecMask(VecOr(StepAny(p, needle, t), StepAny(p + kStep, needle, t))) != 0) break;
       if (end - p < kStep) break;
@@ -154,6 +181,11 @@ const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned c
   SEP_CHECK(end - p > 0 && end - p < kWidth);
   unsigned mask = Equal(Load(end - kWidth, t), needle) >> (kWidth - (end - p));
   return mask != 0 ? p + LowestBit(mask) : nullptr;
+}
+
+template <int32_t Single = SingleSteps>
+const unsigned char *FindByte(const unsigned char *text, int32_t len, unsigned char byte) {
+  return ByteFrom<Single>(text, len, byte);
 }
 
 // The tuning number, with its reason in bench/tuning.md, where
@@ -587,23 +619,17 @@ int64_t LeanWalk(const SepFinder &finder, const unsigned char *text, int32_t len
   }
 }
 
-// Forced inline where a call would cost a short field more than its code.
-#if defined(__GNUC__)
-#define SEP_INLINE __attribute__((always_inline)) inline
-#else
-#define SEP_INLINE inline
-#endif
-
-// One call's match among the first kWidth starts, before any set-up,
-// where the text has kWidth starts: its start, or -1 when none of them
-// matches.
-SEP_INLINE int32_t FirstInBlock(const SepFinder &finder, const unsigned char *text, int32_t len) {
+// One call's match among the kWidth starts from `at`, before any set-up,
+// where the text has kWidth starts from there: its start, or -1 when none
+// of them matches.
+SEP_INLINE int32_t FirstInBlock(const SepFinder &finder, const unsigned char *text, int32_t len, int32_t at) {
   const unsigned char *const sep = finder.bytes;
   const int32_t first = finder.rare_first, second = finder.rare_second;
-  SEP_CHECK(len - finder.len >= kWidth - 1);
-  unsigned mask = Candidates(text, first, second, VecSplat(sep[first]), VecSplat(sep[second]), Text{text, text + len});
+  SEP_CHECK(at >= 0 && len - finder.len - at >= kWidth - 1);
+  unsigned mask =
+      Candidates(text + at, first, second, VecSplat(sep[first]), VecSplat(sep[second]), Text{text, text + len});
   for (; mask != 0; mask &= mask - 1) {
-    const int32_t c = static_cast<int32_t>(LowestBit(mask));
+    const int32_t c = at + static_cast<int32_t>(LowestBit(mask));
     if (SameBytes(text + c, sep, finder.len)) return c;
   }
   return -1;
@@ -630,26 +656,85 @@ SEP_INLINE int64_t WalkFrom(const SepFinder &finder, const unsigned char *text, 
   return found + FullWalk(finder, text + handover, len - handover, most - found, last);
 }
 
-// One call's first match past its first block of starts: the scan itself,
+// One call's first match from start `from` on, where the text has kWidth
+// starts and those before `from` were tested: the pair scan itself,
 // without the lean walk's frame, since a field with no match, or one whose
-// first candidate matches, needs no more; then the walk. A call of its
-// own, so that a match in the first block sets up no frame.
+// first candidate matches, needs no more; then the walk.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+const unsigned char *FirstPairFrom(const SepFinder &finder, const unsigned char *text, int32_t len, int32_t from) {
+  const ScanBlock hit = ScanBlockFrom(text, Text{text, text + len}, len - finder.len, finder.bytes, finder.rare_first,
+                                      finder.rare_second, from);
+  if (hit.mask == 0) return nullptr;
+  const int32_t next = hit.base + static_cast<int32_t>(LowestBit(hit.mask));
+  if (SameBytes(text + next, finder.bytes, finder.len)) return text + next;
+  const unsigned char *match = nullptr;
+  WalkFrom(finder, text, len, next + 1, 1, &match);
+  return match;
+}
+
+// One call's first match where the text has fewer than kWidth starts.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+const unsigned char *FirstByWalk(const SepFinder &finder, const unsigned char *text, int32_t len) {
+  const unsigned char *match = nullptr;
+  WalkFrom(finder, text, len, 0, 1, &match);
+  return match;
+}
+
+// Whether a first match past its first block looks for the rarest byte
+// alone before the pair scan: on x86-64, where it took a short field with
+// no match from 1.7x to 1.4x the better of memmem and string_view::find;
+// not on 32-bit x86, where the pair scan's quiet loop was as fast and the
+// fields with a match in the middle read a fifth slower (bench/tuning.md).
+#if defined(__x86_64__) || defined(_M_X64)
+constexpr bool kRareAlone = true;
+#else
+constexpr bool kRareAlone = false;
+#endif
+
+// One call's first match past its first block of starts: a call of its
+// own, so that a match in the first block sets up no frame; the pair scan
+// and the walk are calls of theirs, so that a short field that needs
+// neither pays for neither's frame.
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
 const unsigned char *FirstPastBlock(const SepFinder &finder, const unsigned char *text, int32_t len) {
-  int32_t start = 0;
-  if (len - finder.len >= kWidth - 1) {
-    const ScanBlock hit = ScanBlockFrom(text, Text{text, text + len}, len - finder.len, finder.bytes,
-                                        finder.rare_first, finder.rare_second, kWidth);
-    if (hit.mask == 0) return nullptr;
-    const int32_t next = hit.base + static_cast<int32_t>(LowestBit(hit.mask));
-    if (SameBytes(text + next, finder.bytes, finder.len)) return text + next;
-    start = next + 1;
+  const int32_t last = len - finder.len;
+  if (last < kWidth - 1) return FirstByWalk(finder, text, len);
+  int32_t from = kWidth;
+  if (kRareAlone) {
+    // Up to the rarest byte's first occurrence past the first block, that
+    // byte alone, as a 1-byte separator is found: a field with no match,
+    // or with its match far in, pays no pair scan's set-up for the quiet
+    // stretch before it.
+    const int32_t first = finder.rare_first;
+    const unsigned char *rare = ByteFrom<0>(text + kWidth + first, last - (kWidth - 1), finder.bytes[first]);
+    if (rare == nullptr) return nullptr;
+    // Its start compared at once, as memchr's callers do, then the blocks
+    // of starts after it as the first was tested: a match found by that
+    // byte takes no more.
+    from = static_cast<int32_t>(rare - text) - first;
+    if (SameBytes(rare - first, finder.bytes, finder.len)) return rare - first;
+    ++from;
+    if (last - from >= kWidth - 1) {
+      const int32_t c = FirstInBlock(finder, text, len, from);
+      if (c >= 0) return text + c;
+      from += kWidth;
+      // On 16-byte vectors, the next block too: a separator that holds
+      // its rarest byte again 16 to 31 bytes before (digits of 21 to 23
+      // bytes) then finds its match without the pair scan's set-up.
+      if (kWidth < 32 && last - from >= kWidth - 1) {
+        const int32_t d = FirstInBlock(finder, text, len, from);
+        if (d >= 0) return text + d;
+        from += kWidth;
+      }
+    }
   }
-  const unsigned char *match = nullptr;
-  WalkFrom(finder, text, len, start, 1, &match);
-  return match;
+  return FirstPairFrom(finder, text, len, from);
 }
 
 // The path's first match (a SepFirstFn), which its file's entry calls: a
@@ -661,10 +746,10 @@ SEP_INLINE const unsigned char *FirstVectors(const SepFinder &finder, const unsi
     const unsigned char byte = finder.bytes[0];
     if (len >= kWidth)
       if (unsigned mask = Equal(Load(text, Text{text, text + len}), VecSplat(byte))) return text + LowestBit(mask);
-    return FindByte(text, len, byte);
+    return FindByte<kRareAlone ? 0 : int32_t{SingleSteps}>(text, len, byte);
   }
   if (len - finder.len >= kWidth - 1) {  // a short field's match is often in its first bytes
-    const int32_t c = FirstInBlock(finder, text, len);
+    const int32_t c = FirstInBlock(finder, text, len, 0);
     if (c >= 0) return text + c;
   }
   return FirstPastBlock(finder, text, len);

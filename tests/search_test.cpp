@@ -335,6 +335,16 @@ std::string SpacedMatches(const std::string &sep) {
   return text;
 }
 
+// A lone first byte of the separator "#ab#" past a quiet stretch, then
+// its match 0 to 40 bytes on, "#..#" a false candidate on the way: the
+// first match's block of starts from that byte, and the first start past
+// it, at every distance.
+std::string LoneRareBytes() {
+  std::string text;
+  for (size_t gap = 0; gap <= 40; ++gap) text += std::string(40, '.') + "#." + std::string(gap, '.') + "#ab#";
+  return text;
+}
+
 const std::vector<SearchCase> &SearchCases() {
   static const std::vector<SearchCase> cases = {
       {"overlapping matches: the leftmost wins", "aaaaa", "aa"},
@@ -398,6 +408,8 @@ const std::vector<SearchCase> &SearchCases() {
        SpacedMatches(","), ","},
       {"a pair's matches at every distance from the last: the words after it one by one, then the scan",
        SpacedMatches("ab"), "ab"},
+      {"a first match past a lone rarest byte: its block of starts, then the scan from the next block",
+       LoneRareBytes(), "#ab#"},
   };
   return cases;
 }
