@@ -341,11 +341,11 @@ std::string FarMatches(const std::string &sep) {
   return text;
 }
 
-// Matches 0 to 100 bytes apart, each byte of "ab" once in 32 bytes
+// Matches 0 to 100 bytes apart, each byte of "ab" once in 16 bytes
 // between them: a walk that finds candidates on one of them meets it in
-// about one word in four without a candidate.
-std::string SparselyBusyMatches() {
-  const std::string unit = "a" + std::string(15, '.') + "b" + std::string(15, '.');
+// about one word in two (on 64-bit) without a candidate.
+std::string HalfBusyMatches() {
+  const std::string unit = "a" + std::string(7, '.') + "b" + std::string(7, '.');
   std::string text;
   for (size_t gap = 0; gap <= 100; ++gap) text += "ab" + Repeated(unit, gap).substr(0, gap);
   return text;
@@ -419,9 +419,9 @@ const std::vector<SearchCase> &SearchCases() {
       {"a pair's matches far apart: past the words after the last, the rarer byte's words tested in line, then "
        "the scan",
        FarMatches("ab"), "ab"},
-      {"the rarer filter byte in about one word in four without a candidate, matches between at every distance: the "
-       "lean walk keeps to the rarer byte or gives up on it",
-       SparselyBusyMatches(), "ab"},
+      {"the rarer filter byte in about one word in two without a candidate, matches between at every distance: the "
+       "lean walk gives up on the rarer byte, and the pair's scan goes on from there",
+       HalfBusyMatches(), "ab"},
   };
   return cases;
 }
