@@ -74,12 +74,6 @@ void PrepareSep(SepFinder *finder, const unsigned char *sep, int32_t len) {
   PrepareSepOn(finder, sep, len, FastestSepPath());
 }
 
-const unsigned char *FirstPortable(const SepFinder &finder, const unsigned char *text, int32_t len) {
-  const unsigned char *match = nullptr;
-  WalkPortable(finder, text, len, 1, &match);
-  return match;
-}
-
 // A jump to the path's first match: no local here whose address is taken,
 // so no frame and no stack cookie.
 const unsigned char *FindSep(const SepFinder &finder, const unsigned char *text, int32_t len) {

@@ -22,8 +22,8 @@ int64_t WalkPortable(const SepFinder &finder, const unsigned char *text, int32_t
                      const unsigned char **last);
 int64_t WalkSse2(const SepFinder &finder, const unsigned char *text, int32_t len, int64_t most,
                  const unsigned char **last);
-// The first match by a path's walk, for a path with no first match of its
-// own: the portable path's (defined in sepfinder.cpp).
+// The portable path's first match, which serves a path with no first
+// match of its own.
 const unsigned char *FirstPortable(const SepFinder &finder, const unsigned char *text, int32_t len);
 const unsigned char *FirstSse2(const SepFinder &finder, const unsigned char *text, int32_t len);
 bool CpuHasSse2();

@@ -7,7 +7,10 @@
 // eight bytes from the text and rests the filter, once candidates keep
 // missing. Stretches where a filter byte is absent are scanned eight
 // words a branch on a test of two steps a word (ScanQuiet), the exact one
-// only in blocks it marks. From LongSep bytes on, past its first LeanSpan
+// only in blocks it marks. After a match, the next words are tested in
+// line before any scan is set up, so that a dense walk pays a scan's
+// set-up only across a long piece; a first match tests its first word of
+// starts before any walk. From LongSep bytes on, past its first LeanSpan
 // starts, the skip on pairs until it floods. Every load lies wholly
 // inside the text: the last partial word is read as the word that ends
 // it. It calls nothing of the C runtime's, whose speed is the host's.
@@ -144,15 +147,37 @@ int32_t ScanWords(const unsigned char *const p, const int32_t i, const int32_t s
   return ScanQuiet(p, i, stop, [splat](const unsigned char *q) { return LoadLanes(q) ^ splat; });
 }
 
-// The tuning number, with its reason in bench/tuning.md.
+// The tuning numbers, with their reasons in bench/tuning.md.
 #ifndef SEP_TUNE_NEAR_WORDS
 #define SEP_TUNE_NEAR_WORDS 4
 #endif
+#ifndef SEP_TUNE_LEAN_NEAR_WORDS
+#define SEP_TUNE_LEAN_NEAR_WORDS 16
+#endif
 
 // Words after a match tested one by one before a scan is set up: in a
-// dense walk the next match mostly lies there.
-enum : int32_t { NearWords = SEP_TUNE_NEAR_WORDS };
-static_assert(NearWords >= 1, "the next word is always tested first");
+// dense walk the next match mostly lies there. NearWords for the pair's
+// kept word, on both bytes; LeanNearWords for one byte alone, the byte
+// walk's and the lean walk's, whose test costs half as much.
+enum : int32_t { NearWords = SEP_TUNE_NEAR_WORDS, LeanNearWords = SEP_TUNE_LEAN_NEAR_WORDS };
+static_assert(NearWords >= 1 && LeanNearWords >= 1, "the next word is always tested first");
+
+// The first s from `from` up to stop, in steps of a word, whose word at
+// p + s holds the byte splat is made of; past stop when none does. The
+// first LeanNearWords words in line, two a branch on the quiet test, the
+// scan (and its calls) only past them: a match a piece away costs no
+// set-up.
+inline int32_t NearByteWord(const unsigned char *const p, int32_t s, const int32_t stop, const Lanes splat) {
+  for (int32_t k = 0; k < LeanNearWords; k += 2, s += 2 * kLanes) {
+    if (stop - s < kLanes) return s > stop || AnyZeroLane(LoadLanes(p + s) ^ splat) ? s : s + kLanes;
+    const Lanes v0 = LoadLanes(p + s) ^ splat, v1 = LoadLanes(p + s + kLanes) ^ splat;
+    if ((QuietMarks(v0) | QuietMarks(v1)) & LaneHigh) {  // false alarms cost only the near words
+      if (AnyZeroLane(v0)) return s;
+      if (AnyZeroLane(v1)) return s + kLanes;
+    }
+  }
+  return ScanWords(p, s, stop, splat);
+}
 
 // Up to `most` occurrences of one byte, leftmost first.
 int64_t WalkByte(const unsigned char *text, int32_t len, unsigned char byte, int64_t most,
@@ -178,12 +203,12 @@ int64_t WalkByte(const unsigned char *text, int32_t len, unsigned char byte, int
   int32_t i = 0;
   while (i <= stop) {
     // The next words here first, the usual case of a dense walk and of a
-    // short field's first match; the scan only past them.
+    // short field's first match; the near words' pairs past them.
     Lanes marks = ZeroLanes(LoadLanes(text + i) ^ splat);
     for (int32_t k = 1; marks == 0 && k < NearWords && (i += kLanes) <= stop; ++k)
       marks = ZeroLanes(LoadLanes(text + i) ^ splat);
     if (marks == 0) {
-      if (i > stop || (i = ScanWords(text, i + kLanes, stop, splat)) > stop) break;
+      if (i > stop || (i = NearByteWord(text, i + kLanes, stop, splat)) > stop) break;
       marks = ZeroLanes(LoadLanes(text + i) ^ splat);
     }
     if (take(i, marks)) return found;
@@ -458,36 +483,83 @@ class WordPairFilter {
 #endif
 enum : int32_t { LeanMisses = SEP_TUNE_WORD_LEAN_MISSES, LeanMissEvery = SEP_TUNE_WORD_LEAN_MISS_EVERY };
 
+// Words that hold the lean walk's rarer byte but no candidate before the
+// pair's own scan takes over: a few, and one in every LeanBusyEvery words
+// it passed. A busy word costs the in-line scan one more test; only a
+// text with the byte in most words pays more for it than for that scan.
+#ifndef SEP_TUNE_LEAN_BUSY_EVERY
+#define SEP_TUNE_LEAN_BUSY_EVERY 4
+#endif
+constexpr int32_t LeanBusy = 8, LeanBusyEvery = SEP_TUNE_LEAN_BUSY_EVERY;
+
 // The walk before any set-up, for short fields and texts the filter
 // suits: the pair scan up to start lean_last (at most the last start),
 // each candidate compared plainly. *handover is the start from which the
 // full walk goes on once more candidates missed than the budget allows or
 // the scan passed lean_last, -1 when the text or `most` was done here.
+// While the rarer byte is seldom where the other is not, the next
+// candidate is found on it alone in line (NearByteWord), so that a dense
+// walk's match costs no scan's set-up; once it is busy, the pair's own
+// scan (KeptWord) from where that stopped.
 int64_t LeanWalk(const SepFinder &finder, int32_t first, int32_t second, const unsigned char *text, int32_t len,
                  int32_t lean_last, int64_t most, const unsigned char **last, int32_t *handover) {
   const unsigned char *const sep = finder.bytes;
   const int32_t m = finder.len;
   SEP_CHECK(lean_last <= len - m);
-  KeptWord kept;
   int64_t found = 0;
   int32_t misses = 0, j = 0;
   *handover = -1;
+  // A candidate at c: true once the walk is done here (`most` found, or
+  // the budget of misses spent), j moved on past it otherwise.
+  auto candidate = [&](int32_t c) {
+    if (SameBytes(text + c, sep, m)) {
+      *last = text + c;
+      j = c + m;
+      return ++found == most;
+    }
+    if (++misses > LeanMisses + c / LeanMissEvery) {
+      *handover = c + 1;
+      return true;
+    }
+    j = c + 1;
+    return false;
+  };
+  const int32_t stop = lean_last - (kLanes - 1);  // the last word of starts that lies wholly in the span
+  if (stop >= 0) {
+    const Lanes a = LaneOnes * sep[first], b = LaneOnes * sep[second];
+    const unsigned char *const p1 = text + first, *const p2 = text + second;
+    int32_t busy = 0, s = j;
+    Lanes marks = 0;
+    // The next word of starts from j that holds a candidate, into s and
+    // marks: the next NearWords words on both bytes, where a dense walk's
+    // next match mostly lies, then on the rarer byte alone. False past
+    // stop, or once the byte is busy, s where the walk goes on.
+    auto next_word = [&] {
+      s = j;
+      for (int32_t k = 0; k < NearWords && s <= stop; ++k, s += kLanes)
+        if ((marks = ZeroLanes(PairLanes(p1 + s, p2 + s, a, b))) != 0) return true;
+      for (; (s = NearByteWord(p1, s, stop, a)) <= stop; s += kLanes) {
+        if ((marks = ZeroLanes(PairLanes(p1 + s, p2 + s, a, b))) != 0) return true;
+        if (++busy > LeanBusy + s / (LeanBusyEvery * kLanes)) return false;
+      }
+      return false;
+    };
+    while (next_word()) {
+      for (j = s + kLanes; marks != 0; marks = j - s < kLanes ? LanesFrom(marks, j - s) : 0)
+        if (candidate(s + LowestLane(marks))) return found;
+      if (j < s + kLanes) j = s + kLanes;  // the word's other starts hold no candidate
+    }
+    j = s;
+  }
+  // The starts past the last whole word, and a busy text's rest.
+  KeptWord kept;
   while (j <= lean_last) {
     const int32_t c = kept.Next(text, lean_last, sep, first, second, j);
     if (c < 0) {
       j = lean_last + 1;
       break;
     }
-    if (SameBytes(text + c, sep, m)) {
-      *last = text + c;
-      if (++found == most) return found;
-      j = c + m;
-    } else if (++misses > LeanMisses + c / LeanMissEvery) {
-      *handover = c + 1;
-      return found;
-    } else {
-      j = c + 1;
-    }
+    if (candidate(c)) return found;
   }
   if (j <= len - m) *handover = j;
   return found;
@@ -567,4 +639,27 @@ int64_t WalkPortable(const SepFinder &finder, const unsigned char *text, int32_t
   SEP_CHECK(len >= finder.len);
   if (finder.len == 1) return WalkByte(text, len, finder.bytes[0], most, last);
   return WalkPair(finder, text, len, most, last);
+}
+
+// A short field's one search: the first word of starts tested here, with
+// no walk's frame to set up (a field that begins with its separator pays
+// only this), and the walk from the next word on.
+const unsigned char *FirstPortable(const SepFinder &finder, const unsigned char *text, int32_t len) {
+  const unsigned char *const sep = finder.bytes;
+  const int32_t m = finder.len;
+  SEP_CHECK(len >= m);
+  if (len - m >= kLanes - 1) {  // a whole word of starts
+    Lanes marks = m == 1 ? ZeroLanes(LoadLanes(text) ^ LaneOnes * sep[0])
+                         : ZeroLanes(PairLanes(text + finder.rare_first, text + finder.rare_second,
+                                               LaneOnes * sep[finder.rare_first], LaneOnes * sep[finder.rare_second]));
+    for (; marks != 0; marks &= marks - 1) {
+      const int32_t c = LowestLane(marks);
+      if (m == 1 || SameBytes(text + c, sep, m)) return text + c;
+    }
+    if (len - kLanes < m) return nullptr;  // no start past the word
+    text += kLanes, len -= kLanes;
+  }
+  const unsigned char *match = nullptr;
+  WalkPortable(finder, text, len, 1, &match);
+  return match;
 }

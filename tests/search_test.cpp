@@ -345,6 +345,25 @@ std::string LoneRareBytes() {
   return text;
 }
 
+// Matches 140 to 180 bytes apart: past the words after the last that the
+// walks test on the pair, past the rarer byte's words tested in line, into
+// the scan that takes over from those.
+std::string FarMatches(const std::string &sep) {
+  std::string text;
+  for (size_t gap = 140; gap <= 180; ++gap) text += sep + std::string(gap, '.');
+  return text;
+}
+
+// Matches 0 to 100 bytes apart, each byte of "ab" once in 16 bytes
+// between them: a walk that finds candidates on one of them meets it in
+// about one word in two (on 64-bit) without a candidate.
+std::string HalfBusyMatches() {
+  const std::string unit = "a" + std::string(7, '.') + "b" + std::string(7, '.');
+  std::string text;
+  for (size_t gap = 0; gap <= 100; ++gap) text += "ab" + Repeated(unit, gap).substr(0, gap);
+  return text;
+}
+
 const std::vector<SearchCase> &SearchCases() {
   static const std::vector<SearchCase> cases = {
       {"overlapping matches: the leftmost wins", "aaaaa", "aa"},
@@ -410,6 +429,14 @@ const std::vector<SearchCase> &SearchCases() {
        SpacedMatches("ab"), "ab"},
       {"a first match past a lone rarest byte: its block of starts, then the scan from the next block",
        LoneRareBytes(), "#ab#"},
+      {"one byte's matches far apart: past the words after the last, the words tested in line, then the scan",
+       FarMatches(","), ","},
+      {"a pair's matches far apart: past the words after the last, the rarer byte's words tested in line, then "
+       "the scan",
+       FarMatches("ab"), "ab"},
+      {"the rarer filter byte in about one word in two without a candidate, matches between at every distance: the "
+       "lean walk gives up on the rarer byte, and the pair's scan goes on from there",
+       HalfBusyMatches(), "ab"},
   };
   return cases;
 }
