@@ -384,15 +384,16 @@ constexpr int32_t WideCalmWords = SEP_TUNE_WIDE_CALM_WORDS;
 
 // The wide filter's scan from start s: the first start up to last whose
 // bytes at the n (>= 3) offsets are the separator's, or -1; its word of
-// starts to *kept_base and *kept_marks, as ScanPair does. While the pair
-// of the first two offsets seldom passes, only the words it passes take
-// the others' loads: a stretch the pair passes nowhere costs two loads a
-// word, not n, and a long one goes to the pair's quiet scan. Once the pair
-// passes more words than WordBusyBudget allows (*busy, kept from one scan
-// to the next as ScanPair's stage), each word's three first offsets go to
-// the quiet scan together, BothWords at a time, until the pair alone is
-// quiet for WideCalmWords: a pass costs a way out of the scan, which a
-// third load a word spares where the pair passes every few dozen starts.
+// starts to *kept_base and *kept_marks, as ScanPair does. Only the words
+// that a lead test passes take the other offsets' loads, and a run of
+// words it fails goes to its quiet scan. The lead is the pair of the first
+// two offsets: a stretch it passes nowhere costs two loads a word, not n.
+// Once it passes more words than WordBusyBudget allows (*busy, kept from
+// one scan to the next as ScanPair's stage), the lead takes the third
+// offset too, its quiet scan BothWords at a time, until the pair alone is
+// quiet for WideCalmWords: each pass costs a way out of the quiet scan,
+// which a third load a word spares where the pair passes every few dozen
+// starts.
 int32_t ScanWide(const unsigned char *const text, const int32_t last, const unsigned char *const sep,
                  const int32_t *offsets, const Lanes *splats, const int32_t n, int32_t s, int32_t *kept_base,
                  Lanes *kept_marks, bool *busy) {
@@ -415,37 +416,35 @@ int32_t ScanWide(const unsigned char *const text, const int32_t last, const unsi
   };
   const unsigned char *const p1 = text + offsets[0], *const p2 = text + offsets[1], *const p3 = text + offsets[2];
   const int32_t begun = s;
-  while (s <= stop) {
-    for (int32_t quiet = 0, passes = 0; !*busy && s <= stop; s += kLanes) {
-      const Lanes pair = PairLanes(p1 + s, p2 + s, splats[0], splats[1]);
-      if (!AnyZeroLane(pair)) {
-        if (++quiet < WideQuietRun) continue;
-        // A quiet run: on to the next word the pair passes, which the loop's step comes back to.
-        quiet = 0;
-        if ((s = ScanPairWords(p1, p2, s + kLanes, stop, splats[0], splats[1])) > stop) break;
-        s -= kLanes;
-        continue;
-      }
+  for (int32_t quiet = 0, passes = 0; s <= stop; s += kLanes) {
+    // The lead: the pair, and while busy the third offset too.
+    Lanes lead = PairLanes(p1 + s, p2 + s, splats[0], splats[1]);
+    if (*busy) lead |= LoadLanes(p3 + s) ^ splats[2];
+    if (!AnyZeroLane(lead)) {
+      if (++quiet < WideQuietRun) continue;
+      // A quiet run: on to the next word the lead passes, which the loop's step comes back to.
       quiet = 0;
-      const Lanes v = pair | WideLanes(text + s, offsets + 2, splats + 2, n - 2);
-      if (AnyZeroLane(v)) return keep(s, ZeroLanes(v));
-      if (++passes > WordBusyBudget(s - begun)) *busy = true;
-    }
-    while (*busy && s <= stop) {
-      const int32_t end = stop - s > BothWords * kLanes ? s + BothWords * kLanes : stop;
-      if ((s = ScanTripleWords(p1, p2, p3, s, end, splats[0], splats[1], splats[2])) <= end) {
-        const Lanes v = WideLanes(text + s, offsets, splats, n);
-        if (AnyZeroLane(v)) return keep(s, ZeroLanes(v));
-        s += kLanes;
-        continue;
+      if (!*busy) {
+        s = ScanPairWords(p1, p2, s + kLanes, stop, splats[0], splats[1]);
+      } else {
+        const int32_t end = stop - s > BothWords * kLanes ? s + BothWords * kLanes : stop;
+        if ((s = ScanTripleWords(p1, p2, p3, s + kLanes, end, splats[0], splats[1], splats[2])) > end && s <= stop) {
+          // The pair alone over the next words: where it passes nowhere
+          // the scan is past them, on the pair first again.
+          const int32_t calm_end = stop - s > WideCalmWords * kLanes ? s + WideCalmWords * kLanes : stop;
+          const int32_t next = ScanPairWords(p1, p2, s, calm_end, splats[0], splats[1]);
+          if (next > calm_end) *busy = false;
+          s = next;
+        }
       }
-      // The pair alone over the next words: where it passes nowhere the
-      // scan is past them, on the pair first again.
-      const int32_t calm_end = stop - s > WideCalmWords * kLanes ? s + WideCalmWords * kLanes : stop;
-      const int32_t next = ScanPairWords(p1, p2, s, calm_end, splats[0], splats[1]);
-      if (next > calm_end) *busy = false;
-      s = next;
+      if (s > stop) break;
+      s -= kLanes;
+      continue;
     }
+    quiet = 0;
+    const Lanes v = lead | WideLanes(text + s, offsets + 2, splats + 2, n - 2);
+    if (AnyZeroLane(v)) return keep(s, ZeroLanes(v));
+    if (!*busy && ++passes > WordBusyBudget(s - begun)) *busy = true;
   }
   if (s > last) return -1;
   // The last starts, as the end of the last word of starts; those before s were searched.
@@ -501,22 +500,25 @@ class WordPairFilter {
   KeptWord kept_;
 };
 
+// The word filter's gauge judges by the wide bounds, as the SSE2 filter's
+// does: a pair that passes one start in a hundred pays by a pair's bounds,
+// and then never makes way for a wide filter (bench/tuning.md).
+#ifndef SEP_TUNE_WORD_PAIR_BOUNDS
 template <>
 struct GaugeOf<WordPairFilter> {
   static constexpr GaugeBounds bounds = kWideBounds;
 };
+#endif
 
-// WordPairFilter has no GaugeOf of its own, so its gauge keeps a pair's
-// bounds, one re-pick a streak against one miss in SparseEvery: the wide
-// bounds' second re-pick cost more than it saved on words (bench/tuning.md).
-
-// The lean walk's budget of candidates that did not match, as the SSE2
-// path's (bench/tuning.md): a few, and one more every LeanMissEvery starts.
+// The lean walk's budget of candidates that did not match: a few, and one
+// more every LeanMissEvery starts, four times fewer than the SSE2 path's,
+// so that a candidate every few hundred starts reaches the gauge and its
+// re-pick (bench/tuning.md).
 #ifndef SEP_TUNE_WORD_LEAN_MISSES
 #define SEP_TUNE_WORD_LEAN_MISSES 8
 #endif
 #ifndef SEP_TUNE_WORD_LEAN_MISS_EVERY
-#define SEP_TUNE_WORD_LEAN_MISS_EVERY 256
+#define SEP_TUNE_WORD_LEAN_MISS_EVERY 1024
 #endif
 enum : int32_t { LeanMisses = SEP_TUNE_WORD_LEAN_MISSES, LeanMissEvery = SEP_TUNE_WORD_LEAN_MISS_EVERY };
 
