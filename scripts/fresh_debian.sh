@@ -6,10 +6,11 @@
 # with debootstrap, copies the sources in, and runs ./build.sh and then
 # ./build.sh test inside it, as a new user of that release would, with no
 # git installed there. The sources go in as git archive gives the commit
-# (the default), as a clone, or as a plain copy without .git. Each command's time and verdict is printed, then
-# the DLL's sha256 and BUILDINFO.txt. The root goes on every exit; the
-# logs stay beside it. A maintainer's check, not run by CI: it downloads
-# a few hundred MiB and takes ten to twenty minutes.
+# (the default), as a clone, or as a plain copy without .git. Each
+# command's time and verdict is printed, then the DLL's sha256 and
+# BUILDINFO.txt. The root goes on every exit; the logs stay beside it,
+# with build/logs of a command that failed. A maintainer's check, not run
+# by CI: it downloads a few hundred MiB and takes ten to twenty minutes.
 set -euo pipefail
 
 usage() {
@@ -113,6 +114,8 @@ run() {  # the build.sh arguments, if any
     echo "fresh_debian: $release: $name passed in $took s (log in $log)"
   else
     tail -30 "$log"
+    # The root goes on exit: keep the stages' own logs, which name the failure.
+    cp -r "$root/src/build/logs" "$work/logs${1:+-$1}" 2>/dev/null || true
     echo "fresh_debian: $release: $name FAILED (status $status) after $took s (log in $log)"
     failed=1
   fi

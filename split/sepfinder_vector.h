@@ -484,9 +484,10 @@ inline bool SameBytes(const unsigned char *p, const unsigned char *x, int32_t m)
 
 // Steps of 64 starts that the lean walk tests itself after a candidate,
 // before it hands a quiet stretch to ScanPair: a dense walk then pays
-// ScanPair's set-up only where matches lie far apart (bench/tuning.md).
+// ScanPair's set-up only where matches lie far apart. Six reach a match
+// 256 bytes past the last, which four did not (bench/tuning.md).
 #ifndef SEP_TUNE_NEAR_STEPS
-#define SEP_TUNE_NEAR_STEPS 4
+#define SEP_TUNE_NEAR_STEPS 6
 #endif
 enum : int32_t { NearSteps = SEP_TUNE_NEAR_STEPS };
 
@@ -540,9 +541,15 @@ int64_t LeanWalk(const SepFinder &finder, const unsigned char *text, int32_t len
     if (j > s) s += (j - s) & ~(kStep - 1);
     if (s > last_start) return found;
     if (quiet < NearSteps && last_start - s >= kStep - 1) {
-      base = s, next = s + kStep;
+      // The near steps in a loop of their own, each quiet one its loads and
+      // a branch or two: only the first may hold starts before j.
       mask = StepCandidates(text + s, first, second, a, b, t) & (j > s ? ~uint64_t{0} << (j - s) : ~uint64_t{0});
-      quiet = mask != 0 ? 0 : quiet + 1;
+      while (mask == 0 && ++quiet < NearSteps && last_start - s >= 2 * kStep - 1) {
+        s += kStep;
+        mask = StepCandidates(text + s, first, second, a, b, t);
+      }
+      if (mask != 0) quiet = 0;
+      base = s, next = s + kStep;
       continue;
     }
     int32_t scan_from = j > s ? j : s;

@@ -77,6 +77,18 @@ def written_operands(mnemonic, operands):
     return operands[-1:]
 
 
+def does_nothing(mnemonic, operands):
+    """Padding the assembler puts before a jump target (nop, xchg %ax,%ax,
+    lea 0x0(%reg...),%reg) and vzeroupper, which GCC 14 puts between an AVX
+    function's cookie check and its call of the failure routine."""
+    if re.fullmatch(r"nop[lwb]?|vzeroupper", mnemonic):
+        return True
+    if mnemonic == "xchg" and operands == ["%ax", "%ax"]:
+        return True
+    return mnemonic == "lea" and len(operands) == 2 and \
+        re.fullmatch(r"(%cs:)?(0x0)?\(" + re.escape(operands[1]) + r"(,%eiz,1)?\)", operands[0]) is not None
+
+
 def fs_zero_writes(code):
     """Instructions that write the head of the SEH chain: fs:0 itself, fs
     through a register, or offset 0 of the TEB's self pointer (fs:0x18)
@@ -253,24 +265,33 @@ class Hardening(unittest.TestCase):
         fast_fails = any(m == "int" and o == ["$0x29"] and ["$0x2", "%ecx"] in [ops for _, mn, ops in body[:j]]
                          for j, (_, m, o) in enumerate(body))
         calls = {a for a, m, o in self.code if m.startswith("call") and o == ["0x%x" % fail[0]]}
+
+        def call_from(address):  # the failure routine's call that address leads to, if any
+            k = index.get(address)
+            for a, m, o in self.code[k:k + 4] if k is not None else []:
+                if a in calls:
+                    return a
+                if not does_nothing(m, o):
+                    return None
+            return None
         guard_op = "0x%x" % guard[0]
         compares = [i for i, (_, m, o) in enumerate(self.code) if m in ("sub", "xor", "cmp") and o[:1] == [guard_op]]
         # A check either jumps to a call of the failure routine when the cookie
         # differs (GCC 12), or jumps over one that it falls into (GCC 14, in
-        # some landing pads): "je ok; call fail; ok:".
-        checked, fallen_into = set(), set()
+        # some landing pads): "je ok; call fail; ok:". Either may pass
+        # through padding or vzeroupper on the way.
+        checked, reached = set(), set()
         for i in compares:
             for j in range(i + 1, min(i + 4, len(self.code))):
                 _, m, o = self.code[j]
-                if m == "jne" and o and int(o[0], 16) in calls:
+                target = call_from(int(o[0], 16)) if m == "jne" and o and re.fullmatch(r"0x[0-9a-f]+", o[0]) else \
+                    call_from(self.code[j + 1][0]) if m == "je" and j + 1 < len(self.code) else None
+                if target is not None:
                     checked.add(i)
+                    reached.add(target)
                     break
-                if m == "je" and j + 1 < len(self.code) and self.code[j + 1][0] in calls:
-                    checked.add(i)
-                    fallen_into.add(self.code[j + 1][0])
-                    break
-        reached = {int(o[0], 16) for a, m, o in self.code if m == "jne" and o and re.fullmatch(r"0x[0-9a-f]+", o[0])}
-        reached |= fallen_into
+        reached |= {call_from(int(o[0], 16)) for a, m, o in self.code if m == "jne" and o and
+                    re.fullmatch(r"0x[0-9a-f]+", o[0])}
         faults = [fault for fault, bad in (
             ("the guard is not in writable data", not writable_data),
             ("the failure routine is not the library's own", not ours),

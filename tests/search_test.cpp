@@ -299,12 +299,15 @@ std::string RandomOver(const std::string &alphabet, size_t n, uint64_t seed) {
 }
 
 // Pieces between 3-byte separators whose matches lie just inside, at and
-// just past each reach of the SSE2 lean walk's steps of 64 starts, which
-// hand a walk to the scan and take it back at every such distance.
+// just past each reach of the vector lean walk's steps of 64 starts, which
+// hand a walk to the scan and take it back at every such distance: six
+// steps, 384 starts, of which a candidate within 320 of the last match's
+// end keeps the walk on them.
 std::string NearReach() {
   std::string text;
   for (size_t piece : {1, 60, 61, 62, 63, 64, 65, 124, 125, 126, 127, 128, 189, 190, 191, 192, 193, 250, 251, 252, 253,
-                       254, 255, 256, 257, 300, 2, 520})
+                       254, 255, 256, 257, 300, 2, 520, 314, 315, 316, 317, 318, 319, 320, 321, 378, 379, 380, 381,
+                       382, 383, 384, 385, 3, 700})
     text += std::string(piece, 'q') + "9q7";
   return text;
 }

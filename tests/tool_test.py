@@ -93,10 +93,10 @@ def pe_dll(machine):
     return headers.ljust(0x200, b"\0") + code.ljust(0x200, b"\0")
 
 
-def watch(cmd, args, want, on_terminal, ignored="$^"):
+def watch(cmd, args, want, on_terminal, ignored="$^", pace="0.001"):
     """What the tool writes to stderr (a pipe, or a terminal) until want
-    matches it, with what matches ignored left out, or 60 s pass; then the
-    tool is stopped. Wine draws on a terminal with escape sequences, which
+    matches it, with what matches ignored left out, the tool ends, or 60 s
+    pass; then the tool is stopped. Wine draws on a terminal with escape sequences, which
     are left out, and line ends are read as LF."""
     def text(seen):
         return re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", seen).decode("utf-8", "replace").replace("\r\n", "\n")
@@ -110,7 +110,7 @@ def watch(cmd, args, want, on_terminal, ignored="$^"):
             chunk = b""
         return seen + chunk, "read" if chunk else "closed"
 
-    env = environment()
+    env = environment(pace)
     # Under Wine, a server that the watched program started would be in its
     # session and stopped with it: have one running first.
     subprocess.run(cmd + ["--help"], capture_output=True, env=env)
@@ -123,8 +123,6 @@ def watch(cmd, args, want, on_terminal, ignored="$^"):
     try:
         while state != "closed" and time.time() < end and not want.search(re.sub(ignored, "", text(seen))):
             seen, state = read(main, seen, 1)
-        time.sleep(0.6)  # long enough for a progress line, were one drawn
-        state = "read"
         while state == "read":
             seen, state = read(main, seen, 0)
         if not seen:  # say what happened instead
@@ -311,15 +309,17 @@ def main():
 
     # A long next-piece run is announced, from its first calls; progress is
     # drawn only on a terminal. Each piece is 1 byte, so a run would take hours.
+    def long_run_note(calls, size):
+        return (r"%snote: %d next-piece calls on %d bytes; each costs about %s per MB of the field it starts "
+                r"on \(the mean of calls 2 to 9\), so the run will take about %s\n"
+                r"%snote: for a few pieces ask for them by number; for every piece split the text into "
+                r"smaller fields first\n" % (PREFIX, calls, size, TIME, r"[0-9.]+ (s|min|h)", PREFIX))
     with tempfile.TemporaryDirectory() as tmp:
         for body, calls in [(b"x," * (1 << 22), 1 << 22), (b"x," * (1 << 22) + b"tail", (1 << 22) + 1)]:
             path = os.path.join(tmp, "long.txt")
             with open(path, "wb") as f:
                 f.write(body)
-            note = (r"%snote: %d next-piece calls on %d bytes; each costs about %s per MB of the field it starts "
-                    r"on \(the mean of calls 2 to 9\), so the run will take about %s\n"
-                    r"%snote: for a few pieces ask for them by number; for every piece split the text into "
-                    r"smaller fields first\n" % (PREFIX, calls, len(body), TIME, r"[0-9.]+ (s|min|h)", PREFIX))
+            note = long_run_note(calls, len(body))
             for output in ["--count", "--pieces"]:
                 got = watch(cmd, [output, "--text-file", path, ","], re.compile(note), False)
                 if not re.fullmatch(note, got):
@@ -334,6 +334,15 @@ def main():
             got = re.sub(r"\s", "", got)
             if not words(note).match(got) or not words(progress.pattern).search(got):
                 fail("long run, stderr a terminal: no note then progress: got %s" % clip(got, 100))
+        # Read to its end, a short run at a slow simulated pace (16.8 s, so
+        # some 60 progress lines on a terminal) has only the note on a pipe.
+        path = os.path.join(tmp, "short.txt")
+        with open(path, "wb") as f:
+            f.write(b"x," * 4096)
+        for output in ["--count", "--pieces"]:
+            got = watch(cmd, [output, "--text-file", path, ","], re.compile(r"(?!)"), False, pace="1")
+            if not re.fullmatch(long_run_note(4096, 8192), got):
+                fail("slow run to its end, %s, stderr a pipe: more than the note: got %s" % (output, clip(got, 100)))
 
     # Output that cannot be written: exit 1 and one line that says so, never
     # a silent 0. Natively a closed pipe ends the tool with SIGPIPE, as it
