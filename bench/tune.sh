@@ -27,7 +27,11 @@ variants=("as built:" "long separators from 4:-DSEP_TUNE_LONG_SEP=4" "long separ
   "wide quiet run of 4 words:-DSEP_TUNE_WIDE_QUIET_RUN=4" "wide quiet run of 32 words:-DSEP_TUNE_WIDE_QUIET_RUN=32"
   "2 near words:-DSEP_TUNE_NEAR_WORDS=2" "8 near words:-DSEP_TUNE_NEAR_WORDS=8"
   "wide rare from one start in 256:-DSEP_TUNE_WIDE_RARE_EVERY=256"
-  "wide rare from one start in 2048:-DSEP_TUNE_WIDE_RARE_EVERY=2048")
+  "wide rare from one start in 2048:-DSEP_TUNE_WIDE_RARE_EVERY=2048"
+  "wide calm after 32 words:-DSEP_TUNE_WIDE_CALM_WORDS=32" "wide calm after 512 words:-DSEP_TUNE_WIDE_CALM_WORDS=512"
+  "word filter on a pair's bounds:-DSEP_TUNE_WORD_PAIR_BOUNDS"
+  "a word lean miss more per 256 starts:-DSEP_TUNE_WORD_LEAN_MISS_EVERY=256"
+  "a word lean miss more per 4096 starts:-DSEP_TUNE_WORD_LEAN_MISS_EVERY=4096")
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$root/build/wine"
 mkdir -p build/tune
 tables=()

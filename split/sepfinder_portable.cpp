@@ -255,12 +255,13 @@ int32_t ScanPairWords(const unsigned char *const p1, const unsigned char *const 
 // The pair filter's scan from start s: the first start up to last whose
 // bytes at first and second are the separator's, or -1. The word of starts
 // it lies in goes to *kept_base and *kept_marks, every candidate there
-// marked. *both: the scan is on both bytes, as the last one left it, so
+// marked. *stage: which byte alone, or both, as the last scan left it, so
 // that a candidate now and then in a busy stretch does not send each scan
-// through the lone byte's budget again.
+// through a busy byte's budget again.
+enum ScanStage : unsigned char { LoneFirst, LoneSecond, BothBytes };
 int32_t ScanPair(const unsigned char *const text, const int32_t last, const unsigned char *const sep,
                  const int32_t first, const int32_t second, int32_t s, int32_t *kept_base, Lanes *kept_marks,
-                 bool *both) {
+                 ScanStage *stage) {
   if (s > last) return -1;
   if (last < kLanes - 1) {  // fewer starts than lanes: one by one
     for (; s <= last; ++s)
@@ -299,13 +300,23 @@ int32_t ScanPair(const unsigned char *const text, const int32_t last, const unsi
   };
   Lanes c;
   while (s <= stop) {
-    if (!*both && (lone(p1, a, &c) || lone(p2, b, &c))) return keep(s, c);
-    *both = true;
+    if (*stage == LoneFirst) {
+      if (lone(p1, a, &c)) return keep(s, c);
+      *stage = LoneSecond;
+    }
+    if (*stage == LoneSecond) {
+      if (lone(p2, b, &c)) return keep(s, c);
+      *stage = BothBytes;
+    }
     while (s <= stop) {
       const int32_t end = stop - s > BothWords * kLanes ? s + BothWords * kLanes : stop;
       if ((s = ScanPairWords(p1, p2, s, end, a, b)) <= end) return keep(s, ZeroLanes(PairLanes(p1 + s, p2 + s, a, b)));
-      if (quiet(p1, a) || quiet(p2, b)) {
-        *both = false;
+      if (quiet(p1, a)) {
+        *stage = LoneFirst;
+        break;
+      }
+      if (quiet(p2, b)) {
+        *stage = LoneSecond;
         break;
       }
     }
@@ -332,7 +343,8 @@ bool SameBytes(const unsigned char *p, const unsigned char *x, int32_t m) {
 // that a dense walk pays one scan per word, not one per match.
 struct KeptWord {
   int32_t base = 0, last = -1;  // none while last < base
-  bool both = false;            // the scan's stage (ScanPair)
+  ScanStage stage = LoneFirst;  // the pair scan's stage (ScanPair)
+  bool busy = false;            // the wide scan's (ScanWide)
   Lanes marks = 0;
 
   // The next candidate from `from` on, from the kept word or a new scan.
@@ -352,7 +364,7 @@ struct KeptWord {
       }
     }
     int32_t at_base = -1;
-    const int32_t c = ScanPair(text, last_start, sep, first, second, from, &at_base, &marks, &both);
+    const int32_t c = ScanPair(text, last_start, sep, first, second, from, &at_base, &marks, &stage);
     if (at_base >= 0) base = at_base, last = at_base + (kLanes - 1);
     return c;
   }
@@ -375,15 +387,41 @@ inline Lanes WideLanes(const unsigned char *p, const int32_t *offsets, const Lan
 // scan takes over.
 constexpr int32_t WideQuietRun = SEP_TUNE_WIDE_QUIET_RUN;
 
+// The first i from `from` up to stop, in steps of a word, whose word of
+// starts passes the three offsets at p1, p2 and p3 (against a, b and c);
+// past stop when none does.
+int32_t ScanTripleWords(const unsigned char *const p1, const unsigned char *const p2, const unsigned char *const p3,
+                        const int32_t i, const int32_t stop, const Lanes a, const Lanes b, const Lanes c) {
+  const ptrdiff_t apart2 = p2 - p1, apart3 = p3 - p1;
+  return ScanQuiet(p1, i, stop, [apart2, apart3, a, b, c](const unsigned char *q) {
+    return PairLanes(q, q + apart2, a, b) | (LoadLanes(q + apart3) ^ c);
+  });
+}
+
+// The tuning number, with its reason in bench/tuning.md.
+#ifndef SEP_TUNE_WIDE_CALM_WORDS
+#define SEP_TUNE_WIDE_CALM_WORDS 128
+#endif
+
+// Words the wide filter's lead pair must pass nowhere, once it was busy,
+// before the scan goes back to testing the pair alone first.
+constexpr int32_t WideCalmWords = SEP_TUNE_WIDE_CALM_WORDS;
+
 // The wide filter's scan from start s: the first start up to last whose
 // bytes at the n (>= 3) offsets are the separator's, or -1; its word of
 // starts to *kept_base and *kept_marks, as ScanPair does. Only the words
-// that the pair of the first two offsets passes take the others' loads: a
-// stretch the pair passes nowhere costs two loads a word, not n, and a
-// long one goes to the pair's quiet scan.
+// that a lead test passes take the other offsets' loads, and a run of
+// words it fails goes to its quiet scan. The lead is the pair of the first
+// two offsets: a stretch it passes nowhere costs two loads a word, not n.
+// Once it passes more words than WordBusyBudget allows (*busy, kept from
+// one scan to the next as ScanPair's stage), the lead takes the third
+// offset too, its quiet scan BothWords at a time, until the pair alone is
+// quiet for WideCalmWords: each pass costs a way out of the quiet scan,
+// which a third load a word spares where the pair passes every few dozen
+// starts.
 int32_t ScanWide(const unsigned char *const text, const int32_t last, const unsigned char *const sep,
                  const int32_t *offsets, const Lanes *splats, const int32_t n, int32_t s, int32_t *kept_base,
-                 Lanes *kept_marks) {
+                 Lanes *kept_marks, bool *busy) {
   SEP_CHECK(n >= 3);
   if (s > last) return -1;
   if (last < kLanes - 1) {  // fewer starts than lanes: one by one
@@ -401,20 +439,37 @@ int32_t ScanWide(const unsigned char *const text, const int32_t last, const unsi
     *kept_marks = marks;
     return marks != 0 ? base + LowestLane(marks) : -1;
   };
-  const unsigned char *const p1 = text + offsets[0], *const p2 = text + offsets[1];
-  for (int32_t quiet = 0; s <= stop; s += kLanes) {
-    const Lanes pair = PairLanes(p1 + s, p2 + s, splats[0], splats[1]);
-    if (!AnyZeroLane(pair)) {
+  const unsigned char *const p1 = text + offsets[0], *const p2 = text + offsets[1], *const p3 = text + offsets[2];
+  const int32_t begun = s;
+  for (int32_t quiet = 0, passes = 0; s <= stop; s += kLanes) {
+    // The lead: the pair, and while busy the third offset too.
+    Lanes lead = PairLanes(p1 + s, p2 + s, splats[0], splats[1]);
+    if (*busy) lead |= LoadLanes(p3 + s) ^ splats[2];
+    if (!AnyZeroLane(lead)) {
       if (++quiet < WideQuietRun) continue;
-      // A quiet run: on to the next word the pair passes, which the loop's step comes back to.
+      // A quiet run: on to the next word the lead passes, which the loop's step comes back to.
       quiet = 0;
-      if ((s = ScanPairWords(p1, p2, s + kLanes, stop, splats[0], splats[1])) > stop) break;
+      if (!*busy) {
+        s = ScanPairWords(p1, p2, s + kLanes, stop, splats[0], splats[1]);
+      } else {
+        const int32_t end = stop - s > BothWords * kLanes ? s + BothWords * kLanes : stop;
+        if ((s = ScanTripleWords(p1, p2, p3, s + kLanes, end, splats[0], splats[1], splats[2])) > end && s <= stop) {
+          // The pair alone over the next words: where it passes nowhere
+          // the scan is past them, on the pair first again.
+          const int32_t calm_end = stop - s > WideCalmWords * kLanes ? s + WideCalmWords * kLanes : stop;
+          const int32_t next = ScanPairWords(p1, p2, s, calm_end, splats[0], splats[1]);
+          if (next > calm_end) *busy = false;
+          s = next;
+        }
+      }
+      if (s > stop) break;
       s -= kLanes;
       continue;
     }
     quiet = 0;
-    const Lanes v = pair | WideLanes(text + s, offsets + 2, splats + 2, n - 2);
+    const Lanes v = lead | WideLanes(text + s, offsets + 2, splats + 2, n - 2);
     if (AnyZeroLane(v)) return keep(s, ZeroLanes(v));
+    if (!*busy && ++passes > WordBusyBudget(s - begun)) *busy = true;
   }
   if (s > last) return -1;
   // The last starts, as the end of the last word of starts; those before s were searched.
@@ -444,7 +499,8 @@ class WordPairFilter {
     }
     int32_t base = -1;
     const int32_t c =
-        ScanWide(text_, last_, finder_.bytes, pick_.offsets, splats_, pick_.wide, from, &base, &kept_.marks);
+        ScanWide(text_, last_, finder_.bytes, pick_.offsets, splats_, pick_.wide, from, &base, &kept_.marks,
+                 &kept_.busy);
     if (base >= 0) kept_.base = base, kept_.last = base + (kLanes - 1);
     return c >= 0 ? c : last_ + 1;
   }
@@ -469,17 +525,25 @@ class WordPairFilter {
   KeptWord kept_;
 };
 
-// WordPairFilter has no GaugeOf of its own, so its gauge keeps a pair's
-// bounds, one re-pick a streak against one miss in SparseEvery: the wide
-// bounds' second re-pick cost more than it saved on words (bench/tuning.md).
+// The word filter's gauge judges by the wide bounds, as the SSE2 filter's
+// does: a pair that passes one start in a hundred pays by a pair's bounds,
+// and then never makes way for a wide filter (bench/tuning.md).
+#ifndef SEP_TUNE_WORD_PAIR_BOUNDS
+template <>
+struct GaugeOf<WordPairFilter> {
+  static constexpr GaugeBounds bounds = kWideBounds;
+};
+#endif
 
-// The lean walk's budget of candidates that did not match, as the SSE2
-// path's (bench/tuning.md): a few, and one more every LeanMissEvery starts.
+// The lean walk's budget of candidates that did not match: a few, and one
+// more every LeanMissEvery starts, four times fewer than the SSE2 path's,
+// so that a candidate every few hundred starts reaches the gauge and its
+// re-pick (bench/tuning.md).
 #ifndef SEP_TUNE_WORD_LEAN_MISSES
 #define SEP_TUNE_WORD_LEAN_MISSES 8
 #endif
 #ifndef SEP_TUNE_WORD_LEAN_MISS_EVERY
-#define SEP_TUNE_WORD_LEAN_MISS_EVERY 256
+#define SEP_TUNE_WORD_LEAN_MISS_EVERY 1024
 #endif
 enum : int32_t { LeanMisses = SEP_TUNE_WORD_LEAN_MISSES, LeanMissEvery = SEP_TUNE_WORD_LEAN_MISS_EVERY };
 

@@ -423,6 +423,18 @@ const std::vector<SearchCase> &SearchCases() {
        BusyMatches(), "ab"},
       {"both filter bytes busy, then neither: the word-wise scan goes back to one byte, the match at every distance",
        Repeated("xbax", 4400) + std::string(2200, '.') + "ab" + std::string(30, '.'), "ab"},
+      {"random over the separator's own three bytes, then a plain stretch longer than a span of the word-wise wide "
+       "scan's three-offset test: its lead pair alone finds the match just past the span",
+       RandomOver("acg", 6000, 61) + std::string(4246, '.') + "aaaacacaggcc" + ".", "aaaacacaggcc"},
+      {"the same with a match inside, then a plain stretch longer than the lead pair's calm: the pair first again",
+       RandomOver("acg", 6000, 61) + "aaaacacaggcc" + RandomOver("acg", 300, 62) + std::string(3000, '.') +
+           "aaaacacaggcc" + "..",
+       "aaaacacaggcc"},
+      {"the first filter byte in every word, then the second seldom: the word-wise scan goes back to the second "
+       "alone at its first quiet block, the match just past it, then keeps to it from one candidate to the next",
+       Repeated("zzzze", 5000) + std::string(100, 'z') + "z1234e" + Repeated(std::string(299, 'z') + "e", 1500) +
+           "z1234e",
+       "z1234e"},
       {"one byte's matches at every distance from the last: the words after it one by one, then the scan",
        SpacedMatches(","), ","},
       {"a pair's matches at every distance from the last: the words after it one by one, then the scan",
