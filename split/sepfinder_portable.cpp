@@ -550,9 +550,12 @@ enum : int32_t { LeanMisses = SEP_TUNE_WORD_LEAN_MISSES, LeanMissEvery = SEP_TUN
 // Words that hold the lean walk's rarer byte but no candidate before the
 // pair's own scan takes over: a few, and one in every LeanBusyEvery words
 // it passed. A busy word costs the in-line scan one more test; only a
-// text with the byte in most words pays more for it than for that scan.
+// text with the byte in most words pays more for it than for that scan,
+// as digits with a near miss every 17-34 starts do in 4-byte words (one
+// in 4 kept them in the walk at 11-12 read passes under Wine, against
+// 2.3-5 at one in 8; bench/tuning.md).
 #ifndef SEP_TUNE_LEAN_BUSY_EVERY
-#define SEP_TUNE_LEAN_BUSY_EVERY 4
+#define SEP_TUNE_LEAN_BUSY_EVERY 8
 #endif
 constexpr int32_t LeanBusy = 8, LeanBusyEvery = SEP_TUNE_LEAN_BUSY_EVERY;
 
