@@ -459,12 +459,25 @@ int32_t ScanWide(const unsigned char *const text, const Text t, const int32_t la
 int64_t WalkBytes(const unsigned char *text, int32_t len, unsigned char byte, int64_t most,
                   const unsigned char **last) {
   const unsigned char *const end = text + len;
+  const Text t{text, end};
+  const Vec needle = VecSplat(byte);
   int64_t found = 0;
-  for (const unsigned char *at = text; found < most && at < end; ++found) {
+  for (const unsigned char *at = text; found < most && at < end;) {
+    // The block past the last match first, its matches taken from one mask:
+    // matches close together pay no scan's set-up each.
+    if (end - at >= kWidth) {
+      unsigned mask = Equal(Load(at, t), needle);
+      const bool any = mask != 0;
+      for (; mask != 0 && found < most; mask &= mask - 1, ++found) *last = at + LowestBit(mask);
+      at += kWidth;
+      if (any) continue;
+      if (at == end) break;
+    }
     const unsigned char *match = FindByte(at, static_cast<int32_t>(end - at), byte);
     if (match == nullptr) break;
     *last = match;
     at = match + 1;
+    ++found;
   }
   return found;
 }

@@ -345,6 +345,15 @@ std::string LoneRareBytes() {
   return text;
 }
 
+// One byte's matches 0 to 70 bytes apart, back to back at first: many in
+// one vector block, a walk stopping at any of them, and the block after
+// the last in every place.
+std::string CloseBytes() {
+  std::string text;
+  for (size_t gap = 0; gap <= 70; ++gap) text += "," + std::string(gap, '.');
+  return text;
+}
+
 // Matches 140 to 180 bytes apart: past the words after the last that the
 // walks test on the pair, past the rarer byte's words tested in line, into
 // the scan that takes over from those.
@@ -443,6 +452,8 @@ const std::vector<SearchCase> &SearchCases() {
        LoneRareBytes(), "#ab#"},
       {"one byte's matches far apart: past the words after the last, the words tested in line, then the scan",
        FarMatches(","), ","},
+      {"one byte's matches 0 to 70 bytes apart: several taken from one block's mask, a walk stopping among them",
+       CloseBytes(), ","},
       {"a pair's matches far apart: past the words after the last, the rarer byte's words tested in line, then "
        "the scan",
        FarMatches("ab"), "ab"},
