@@ -350,7 +350,7 @@ std::string LoneRareBytes() {
 // the last in every place.
 std::string CloseBytes() {
   std::string text;
-  for (size_t gap = 0; gap <= 70; ++gap) text += "," + std::string(gap, '.');
+  for (size_t gap = 0; gap <= 70; ++gap) text.append(1, ',').append(gap, '.');
   return text;
 }
 
