@@ -280,18 +280,19 @@ class Hardening(unittest.TestCase):
         # differs (GCC 12), or jumps over one that it falls into (GCC 14, in
         # some landing pads): "je ok; call fail; ok:". Either may pass
         # through padding or vzeroupper on the way.
-        checked, reached = set(), set()
+        def jne_to(m, o):  # the address a jne goes to, if it names one
+            return int(o[0], 16) if m == "jne" and o and re.fullmatch(r"0x[0-9a-f]+", o[0]) else None
+        reached = {call_from(jne_to(m, o)) for _, m, o in self.code if jne_to(m, o) is not None} - {None}
+        checked = set()
         for i in compares:
             for j in range(i + 1, min(i + 4, len(self.code))):
                 _, m, o = self.code[j]
-                target = call_from(int(o[0], 16)) if m == "jne" and o and re.fullmatch(r"0x[0-9a-f]+", o[0]) else \
+                target = call_from(jne_to(m, o)) if m == "jne" else \
                     call_from(self.code[j + 1][0]) if m == "je" and j + 1 < len(self.code) else None
                 if target is not None:
                     checked.add(i)
                     reached.add(target)
                     break
-        reached |= {call_from(int(o[0], 16)) for a, m, o in self.code if m == "jne" and o and
-                    re.fullmatch(r"0x[0-9a-f]+", o[0])}
         faults = [fault for fault, bad in (
             ("the guard is not in writable data", not writable_data),
             ("the failure routine is not the library's own", not ours),
