@@ -16,6 +16,7 @@
 #include "brantlecove.h"
 #include "references.h"
 #include "searchers.h"
+#include "tables.h"
 #include "textfamilies.h"
 #include "timing.h"
 
@@ -108,15 +109,12 @@ int main(int argc, char **argv) {
   for (int f = 0; f < family_count; ++f) {
     const TextFamily &fam = families[f];
     for (size_t p = 0; p < paths.size(); ++p) {
-      const Row *worst = nullptr, *worst_vs = nullptr;
-      int n = 0, misses = 0;
-      for (const Row &r : rows) {
-        if (r.family != fam.name || r.ours[p] < kTooShort) continue;
-        ++n;
-        misses += r.ours[p] > Bound(r);
-        if (!worst || r.ours[p] / r.read_pass > worst->ours[p] / worst->read_pass) worst = &r;
-        if (!worst_vs || r.ours[p] / r.best_ref > worst_vs->ours[p] / worst_vs->best_ref) worst_vs = &r;
-      }
+      auto counted = [&](const Row &r) { return r.family == fam.name && r.ours[p] >= kTooShort; };
+      const Row *worst = WorstRow(rows, [&](const Row &r) { return counted(r) ? r.ours[p] / r.read_pass : -1; });
+      const Row *worst_vs = WorstRow(rows, [&](const Row &r) { return counted(r) ? r.ours[p] / r.best_ref : -1; });
+      const int n = static_cast<int>(std::count_if(rows.begin(), rows.end(), counted));
+      const int misses = static_cast<int>(
+          std::count_if(rows.begin(), rows.end(), [&](const Row &r) { return counted(r) && r.ours[p] > Bound(r); }));
       if (!worst) continue;
       const std::string path = paths[p].name + (paths[p].fastest ? " (fastest)" : "");
       std::printf("| %s | %s | %d | %.2fx | %s | %.2fx | %.2fx | %s | %d |\n", fam.name, path.c_str(), n,
@@ -137,12 +135,8 @@ int main(int argc, char **argv) {
               "over)\n",
               summary.c_str(), kReadBound, kOverBest, all_misses ? "MISSED" : "met", all_misses);
 
-  std::printf("\nEvery row (time over the read pass):\n\n| family | variant | separator | match at | read pass |");
-  for (const OurPath &p : paths) std::printf(" ours, %s |", p.name.c_str());
-  for (const Reference &r : refs) std::printf(" %s |", r.name);
-  std::printf(" within the bound |\n|---|---|---|---|---|");
-  for (size_t i = 0; i < paths.size() + refs.size(); ++i) std::printf("---|");
-  std::printf("---|\n");
+  std::printf("\nEvery row (time over the read pass):\n\n");
+  PrintRowsHead({"family", "variant", "separator", "match at", "read pass"}, paths, refs, {"within the bound"});
   for (const Row &r : rows) {
     std::printf("| %s | %s | %zu | %ld | %.2f us |", r.family, r.variant.c_str(), r.m, r.at, r.read_pass * 1e6);
     std::string verdict = "yes";

@@ -17,6 +17,7 @@
 #include "brantlecove.h"
 #include "references.h"
 #include "searchers.h"
+#include "tables.h"
 #include "textfamilies.h"
 #include "timing.h"
 
@@ -94,12 +95,9 @@ int main(int argc, char **argv) {
   std::string summary;
   int all_misses = 0;
   for (size_t p = 0; p < paths.size(); ++p) {
-    const Row *worst = nullptr;
-    int misses = 0;
-    for (const Row &r : rows) {
-      misses += r.ours[p] > kOverBest * r.best_ref;
-      if (!worst || r.ours[p] / r.best_ref > worst->ours[p] / worst->best_ref) worst = &r;
-    }
+    const Row *worst = WorstRow(rows, [p](const Row &r) { return r.ours[p] / r.best_ref; });
+    const int misses = static_cast<int>(
+        std::count_if(rows.begin(), rows.end(), [p](const Row &r) { return r.ours[p] > kOverBest * r.best_ref; }));
     const std::string path = paths[p].name + (paths[p].fastest ? " (fastest)" : "");
     std::printf("| %s | %zu | %.2fx | %zu B, pieces of %zu | %.2f ns (best reference %.2f ns) | %d |\n", path.c_str(),
                 rows.size(), worst->ours[p] / worst->best_ref, worst->m, worst->piece, worst->ours[p] * 1e9,
@@ -115,23 +113,11 @@ int main(int argc, char **argv) {
   std::printf("\n%s- every row on every path within %.1fx the best reference loop: %s (%d rows over)\n",
               summary.c_str(), kOverBest, all_misses ? "MISSED" : "met", all_misses);
 
-  std::printf("\nEvery row (ns per match):\n\n| separator | piece | matches |");
-  for (const OurPath &p : paths) std::printf(" ours, %s |", p.name.c_str());
-  for (const Reference &r : refs) std::printf(" %s |", r.name);
-  std::printf(" fastest over best reference | within the bound |\n|---|---|---|");
-  for (size_t i = 0; i < paths.size() + refs.size(); ++i) std::printf("---|");
-  std::printf("---|---|\n");
+  std::printf("\nEvery row (ns per match):\n\n");
+  PrintRowsHead({"separator", "piece", "matches"}, paths, refs, {"fastest over best reference", "within the bound"});
   for (const Row &r : rows) {
     std::printf("| %zu | %zu | %lld |", r.m, r.piece, static_cast<long long>(r.matches));
-    std::string verdict = "yes";
-    double fastest = 0;
-    for (size_t p = 0; p < paths.size(); ++p) {
-      std::printf(" %.2f |", r.ours[p] * 1e9);
-      if (r.ours[p] > kOverBest * r.best_ref) verdict = "NO";
-      if (paths[p].fastest) fastest = r.ours[p];
-    }
-    for (double s : r.refs) std::printf(" %.2f |", s * 1e9);
-    std::printf(" %.2fx | %s |\n", fastest / r.best_ref, verdict.c_str());
+    PrintNsCells(paths, r.ours, r.refs, r.best_ref, kOverBest, 2);
   }
   return 0;
 }

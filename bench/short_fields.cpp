@@ -16,6 +16,7 @@
 #include "brantlecove.h"
 #include "references.h"
 #include "searchers.h"
+#include "tables.h"
 #include "textfamilies.h"
 #include "timing.h"
 
@@ -106,12 +107,9 @@ int main(int argc, char **argv) {
   std::string summary;
   int all_misses = 0;
   for (size_t p = 0; p < paths.size(); ++p) {
-    const Row *worst = nullptr;
-    int misses = 0;
-    for (const Row &r : rows) {
-      misses += r.ours[p] > kOverBar * r.bar;
-      if (!worst || r.ours[p] / r.bar > worst->ours[p] / worst->bar) worst = &r;
-    }
+    const Row *worst = WorstRow(rows, [p](const Row &r) { return r.ours[p] / r.bar; });
+    const int misses = static_cast<int>(
+        std::count_if(rows.begin(), rows.end(), [p](const Row &r) { return r.ours[p] > kOverBar * r.bar; }));
     const std::string path = paths[p].name + (paths[p].fastest ? " (fastest)" : "");
     std::printf("| %s | %zu | %.2fx | %zu B, %s | %.1f ns (%.1f ns) | %d |\n", path.c_str(), rows.size(),
                 worst->ours[p] / worst->bar, worst->m, worst->place, worst->ours[p] * 1e9, worst->bar * 1e9, misses);
@@ -125,23 +123,11 @@ int main(int argc, char **argv) {
   std::printf("\n%s- every row on every path within %.0fx the bar: %s (%d rows over)\n", summary.c_str(), kOverBar,
               all_misses ? "MISSED" : "met", all_misses);
 
-  std::printf("\nEvery row (ns per call):\n\n| separator | match |");
-  for (const OurPath &p : paths) std::printf(" ours, %s |", p.name.c_str());
-  for (const Reference &r : refs) std::printf(" %s |", r.name);
-  std::printf(" fastest over the bar | within the bound |\n|---|---|");
-  for (size_t i = 0; i < paths.size() + refs.size(); ++i) std::printf("---|");
-  std::printf("---|---|\n");
+  std::printf("\nEvery row (ns per call):\n\n");
+  PrintRowsHead({"separator", "match"}, paths, refs, {"fastest over the bar", "within the bound"});
   for (const Row &r : rows) {
     std::printf("| %zu | %s |", r.m, r.place);
-    std::string verdict = "yes";
-    double fastest = 0;
-    for (size_t p = 0; p < paths.size(); ++p) {
-      std::printf(" %.1f |", r.ours[p] * 1e9);
-      if (r.ours[p] > kOverBar * r.bar) verdict = "NO";
-      if (paths[p].fastest) fastest = r.ours[p];
-    }
-    for (double s : r.refs) std::printf(" %.1f |", s * 1e9);
-    std::printf(" %.2fx | %s |\n", fastest / r.bar, verdict.c_str());
+    PrintNsCells(paths, r.ours, r.refs, r.bar, kOverBar, 1);
   }
   return 0;
 }

@@ -1,4 +1,5 @@
 #include "entry.h"
+#include "widepath.h"
 
 #include <windows.h>
 
@@ -17,18 +18,6 @@ std::string SystemMessage(DWORD code, const char *file) {
   const size_t at = words.find("%1");
   if (at != std::string::npos) words.replace(at, 2, file);
   return n > 0 ? words : "no words for it";
-}
-
-// A UTF-8 path in Windows' wide characters, which reach every file name
-// (the ANSI calls see only what the code page can spell); empty when the
-// path is no UTF-8.
-std::wstring Utf16(const char *utf8) {
-  const int chars = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, nullptr, 0);
-  if (chars <= 0) return std::wstring();
-  std::wstring wide(static_cast<size_t>(chars), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, wide.data(), chars);
-  wide.resize(static_cast<size_t>(chars - 1));  // the NUL the conversion counts
-  return wide;
 }
 
 constexpr unsigned kMachineI386 = 0x014C;
@@ -73,7 +62,7 @@ std::string OtherMachine(long machine) {
 }  // namespace
 
 BrantlecoveEntry DllEntry(const char *dll_path, std::string *error) {
-  const std::wstring path = Utf16(dll_path);
+  const std::wstring path = WidePath(dll_path);
   if (path.empty()) {
     *error = std::string("cannot load ") + dll_path + ": the path is no UTF-8";
     return nullptr;

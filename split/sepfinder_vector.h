@@ -111,6 +111,21 @@ inline Vec StepAny(const unsigned char *p, Vec needle, Text t) {
   return StepOr([=](int i) { return VecEqual(LoadAligned(p + kWidth * i, t), needle); });
 }
 
+// Memory read again past this point: a loop that finds where by loading
+// its blocks again keeps no copy of its compares in the quiet steps, each
+// a register move more on 16-byte vectors without three-operand forms.
+#if defined(__GNUC__)
+#define SEP_RELOAD() __asm__ __volatile__("" ::: "memory")
+#else
+#define SEP_RELOAD() ((void)0)
+#endif
+
+// The starts of the step's aligned blocks at p that hold the needle's
+// byte, one bit each.
+inline uint64_t StepBits(const unsigned char *p, Vec needle, Text t) {
+  return StepMask([=](int i) { return VecEqual(LoadAligned(p + kWidth * i, t), needle); });
+}
+
 // Steps FindByte takes one at a time before it takes two a branch: a
 // walk's next match mostly lies within them, and there a pair of steps
 // costs more than it saves; past them, over a long quiet stretch, it saves
@@ -153,9 +168,16 @@ SEP_INLINE const unsigned char *ByteFrom(const unsigned char *text, int32_t len,
     }
   }
   for (int32_t steps = 0; end - p >= kStep; p += kStep) {
-    if (++steps > Single) {  // two steps a branch while the byte is absent; the step below finds where
+    if (++steps > Single) {
+      // Two steps a branch while the byte is absent; where a pair holds
+      // it, each step's mask, the first step's alone when it has the byte:
+      // a match in the second step costs no return to the single steps.
       for (; end - p >= 2 * kStep; p += 2 * kStep)
-        if (VecMask(VecOr(StepAny(p, needle, t), StepAny(p + kStep, needle, t))) != 0) break;
+        if (VecMask(VecOr(StepAny(p, needle, t), StepAny(p + kStep, needle, t))) != 0) {
+          SEP_RELOAD();
+          if (const uint64_t low = StepBits(p, needle, t)) return p + LowestBit64(low);
+          return p + kStep + LowestBit64(StepBits(p + kStep, needle, t));
+        }
       if (end - p < kStep) break;
     }
     Vec c[kBlocksPerStep];
@@ -527,6 +549,31 @@ inline bool SameBytes(const unsigned char *p, const unsigned char *x, int32_t m)
   return WordAt<uint16_t>(p) == WordAt<uint16_t>(x) && WordAt<uint16_t>(p + m - 2) == WordAt<uint16_t>(x + m - 2);
 }
 
+// The least offset of the m-byte separator x that holds the byte at its
+// offset k: loads that overlap at the end, as SameBytes makes, each inside x.
+inline int32_t FirstOffsetOf(const unsigned char *x, int32_t m, int32_t k) {
+  const __m128i byte = _mm_set1_epi8(static_cast<char>(x[k]));
+  if (m >= kSameWidth) {  // offsets 0-15, then m-16 to m-1
+    auto lanes = [&](const unsigned char *p) {
+      return static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), byte)));
+    };
+    const unsigned head = lanes(x);
+    if (head != 0) return static_cast<int32_t>(LowestBit(head));
+    return m - kSameWidth + static_cast<int32_t>(LowestBit(lanes(x + m - kSameWidth)));
+  }
+  if (m >= 8) {  // lanes 0-7 offsets 0-7, lanes 8-15 offsets m-8 to m-1
+    const __m128i lanes = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(x)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i *>(x + m - 8)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(lanes, byte)));
+    const int32_t lane = static_cast<int32_t>(LowestBit(mask));
+    return lane < 8 ? lane : m - 16 + lane;
+  }
+  int32_t i = 0;
+  while (x[i] != x[k]) ++i;
+  return i;
+}
+
 // Steps of 64 starts that the lean walk tests itself after a candidate,
 // before it hands a quiet stretch to ScanPair: a dense walk then pays
 // ScanPair's set-up only where matches lie far apart. Six reach a match
@@ -727,10 +774,22 @@ const unsigned char *FirstPastBlock(const SepFinder &finder, const unsigned char
     const int32_t first = finder.rare_first;
     const unsigned char *rare = ByteFrom<0>(text + kWidth + first, last - (kWidth - 1), finder.bytes[first]);
     if (rare == nullptr) return nullptr;
+    // The byte's first offset in the separator, where a match's copy of it
+    // comes first (digits of 11 bytes and more hold their last byte 10 or
+    // 20 bytes before too): made only once the byte is found, so that a
+    // field without it pays nothing for it.
+    const int32_t least = FirstOffsetOf(finder.bytes, finder.len, first);
+    from = static_cast<int32_t>(rare - text) - first;
+    // The start that puts that first copy on the byte found, when no start
+    // before it can match: a match before it would have a copy of the
+    // byte before `rare` at offset least, which only starts before
+    // kWidth + first - least can have past the first block.
+    if (least < first && from + first - least <= last && from >= kWidth + first - least &&
+        SameBytes(rare - least, finder.bytes, finder.len))
+      return rare - least;
     // Its start compared at once, as memchr's callers do, then the blocks
     // of starts after it as the first was tested: a match found by that
     // byte takes no more.
-    from = static_cast<int32_t>(rare - text) - first;
     if (SameBytes(rare - first, finder.bytes, finder.len)) return rare - first;
     ++from;
     if (last - from >= kWidth - 1) {

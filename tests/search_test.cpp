@@ -465,6 +465,10 @@ const std::vector<SearchCase> &SearchCases() {
        SpacedMatches("ab"), "ab"},
       {"a first match past a lone rarest byte: its block of starts, then the scan from the next block",
        LoneRareBytes(), "#ab#"},
+      {"the rarest byte at both ends of the separator: the start that puts its first copy on the byte found, taken "
+       "where no start before it can match, never past the last start (the first match one start before that "
+       "holds, at 16 and 32 bytes from the text's start)",
+       std::string(34, '.') + "#ab#ab#" + std::string(40, '.') + "#ab", "#ab#"},
       {"one byte's matches far apart: past the words after the last, the words tested in line, then the scan",
        FarMatches(","), ","},
       {"one byte's matches 0 to 70 bytes apart: several taken from one block's mask, a walk stopping among them",

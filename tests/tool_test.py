@@ -381,13 +381,17 @@ def main():
     if wine:  # the real DLL by path gives what the linked-in function gives
         expect(["--dll", dll, "a,b,c", ","], 0, next_abc)
         expect(["--dll", dll, "a,b,c", ",", "-1"], 0, 'piece "c"\n')
-        # From a folder whose name no ANSI code page spells whole.
+        # From a folder whose name no ANSI code page spells whole: the DLL,
+        # and a text file.
         with tempfile.TemporaryDirectory() as tmp:
             folder = os.path.join(tmp, "Z\u00fcrich \u65e5\u672c \u0416")
             os.mkdir(folder)
             with open(dll, "rb") as src, open(os.path.join(folder, "brantlecove.dll"), "wb") as dst:
                 dst.write(src.read())
             expect(["--dll", os.path.join(folder, "brantlecove.dll"), "a,b,c", ","], 0, next_abc)
+            with open(os.path.join(folder, "text.txt"), "wb") as f:
+                f.write(b"a,b,c")
+            expect(["--text-file", os.path.join(folder, "text.txt"), ",", "-1"], 0, 'piece "c"\n')
         # A DLL that does not load: the reason in Windows' words, then the code.
         with tempfile.TemporaryDirectory() as tmp:
             garbage = os.path.join(tmp, "garbage.dll")

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -5,6 +6,7 @@
 #include <shellapi.h>
 
 #include "args.h"
+#include "widepath.h"
 
 std::vector<std::string> Utf8Args(int, char **) {
   int count = 0;
@@ -22,9 +24,11 @@ std::vector<std::string> Utf8Args(int, char **) {
 }
 
 std::FILE *OpenForReading(const std::string &path) {
-  int chars = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
-  std::wstring wide(static_cast<size_t>(chars > 0 ? chars : 1), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), chars);
+  const std::wstring wide = WidePath(path.c_str());
+  if (wide.empty()) {
+    errno = path.empty() ? ENOENT : EILSEQ;
+    return nullptr;
+  }
   return _wfopen(wide.c_str(), L"rb");
 }
 
