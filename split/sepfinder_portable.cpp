@@ -225,8 +225,9 @@ int64_t WalkByte(const unsigned char *text, int32_t len, unsigned char byte, int
 #define SEP_TUNE_WORD_BUSY_EVERY 128
 #endif
 
-// Words of starts that hold the first filter byte but no candidate, since
-// a scan began, before both bytes are tested in every word.
+// Words of starts (or blocks of them) that hold the lone filter byte but
+// no candidate, since a scan began, before the other byte or both are
+// tested in every word.
 int32_t WordBusyBudget(int32_t scanned) { return 8 + scanned / SEP_TUNE_WORD_BUSY_EVERY; }
 
 #ifndef SEP_TUNE_BOTH_STARTS
@@ -250,6 +251,36 @@ int32_t ScanPairWords(const unsigned char *const p1, const unsigned char *const 
   // The second byte by its distance from the first: one pointer to step.
   const ptrdiff_t apart = p2 - p1;
   return ScanQuiet(p1, i, stop, [apart, a, b](const unsigned char *q) { return PairLanes(q, q + apart, a, b); });
+}
+
+// The first i from `from` up to stop, in steps of a word, whose word of
+// starts pair(p + i) has a zero lane, looked for only in the blocks where
+// the quiet test of lone(p + i) marks one, the lone filter byte's: a byte
+// every few dozen starts then costs its block's pair test, not a way out
+// of the scan and back for each. Past stop when none. Once the marked
+// blocks without a candidate pass WordBusyBudget of the starts since
+// begun, the scan stops at the block's end, *gave_up.
+template <class Lone, class Pair>
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int32_t ScanLonePair(const unsigned char *const p, int32_t i, const int32_t stop, Lone lone, Pair pair,
+                     const int32_t begun, bool *gave_up) {
+  *gave_up = false;
+  int32_t busy = 0;
+  for (const int32_t last_block = stop - QuietReach; i <= last_block; i += QuietWords * kLanes) {
+    if ((i = FirstMarkedBlock(p, i, last_block, lone)) > last_block) break;
+    if (!QuietBlock(p + i, pair))
+      for (int32_t k = 0; k < QuietWords; ++k)
+        if (AnyZeroLane(pair(p + i + k * kLanes))) return i + k * kLanes;
+    if (++busy > WordBusyBudget(i - begun)) {
+      *gave_up = true;
+      return i + QuietWords * kLanes;
+    }
+  }
+  for (; i <= stop; i += kLanes)
+    if (AnyZeroLane(pair(p + i))) return i;
+  return i;
 }
 
 // The pair filter's scan from start s: the first start up to last whose
@@ -281,17 +312,17 @@ int32_t ScanPair(const unsigned char *const text, const int32_t last, const unsi
   // only in words where it does; then the other byte alone; both in every
   // word while each is busy.
   auto lone = [&](const unsigned char *p, Lanes splat, Lanes *marks) {
-    const int32_t begun = s;
-    for (int32_t busy = 0; s <= stop; s += kLanes) {
-      // The next word first: in a busy stretch it holds the byte, and the scan's set-up is spared.
-      if (!AnyZeroLane(LoadLanes(p + s) ^ splat) && (s = ScanWords(p, s + kLanes, stop, splat)) > stop) break;
-      if ((*marks = ZeroLanes(PairLanes(p1 + s, p2 + s, a, b))) != 0) return true;
-      if (++busy > WordBusyBudget(s - begun)) {
-        s += kLanes;
-        return false;
-      }
-    }
-    return false;
+    if (s > stop) return false;
+    // The next word first: in a busy stretch it holds a candidate, and the scan's set-up is spared.
+    if ((*marks = ZeroLanes(PairLanes(p1 + s, p2 + s, a, b))) != 0) return true;
+    const ptrdiff_t to1 = p1 - p, to2 = p2 - p;
+    bool gave_up;
+    s = ScanLonePair(
+        p, s + kLanes, stop, [splat](const unsigned char *q) { return LoadLanes(q) ^ splat; },
+        [to1, to2, a, b](const unsigned char *q) { return PairLanes(q + to1, q + to2, a, b); }, s, &gave_up);
+    if (gave_up || s > stop) return false;
+    *marks = ZeroLanes(PairLanes(p1 + s, p2 + s, a, b));
+    return true;
   };
   // Both busy: both in every word, BothWords at a time, until a block of
   // either is quiet again (a flood has ended) and the lone scans go on.

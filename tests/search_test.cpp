@@ -373,6 +373,21 @@ std::string HalfBusyMatches() {
   return text;
 }
 
+// Each of the separator's bytes in every block of eight words, never two
+// at a distance the separator has them, matches after gaps of 0 to 40
+// bytes; then the ends' bytes once in about 40 bytes each. The word-wise
+// lone byte's marked blocks take the pair's test, a candidate in any word
+// of one, and the scan gives up on the byte past its budget of marked
+// blocks with the next block's candidate its own.
+std::string LoneBlocks() {
+  const std::string busy = "Q...1...2...3...4...Z...", sparse = "Q" + std::string(19, '.') + "Z" + std::string(18, '.');
+  std::string text = Repeated(busy, 3000);
+  for (size_t gap = 0; gap <= 40; ++gap) text += Repeated(busy, gap).substr(0, gap) + "Q1234Z";
+  text += Repeated(sparse, 1600);
+  for (size_t gap = 0; gap <= 320; gap += 24) text += Repeated(sparse, gap).substr(0, gap) + "Q1234Z";
+  return text + Repeated(busy, 3000) + "Q1234Z";
+}
+
 const std::vector<SearchCase> &SearchCases() {
   static const std::vector<SearchCase> cases = {
       {"overlapping matches: the leftmost wins", "aaaaa", "aa"},
@@ -464,6 +479,9 @@ const std::vector<SearchCase> &SearchCases() {
       {"the rarer filter byte in about one word in two without a candidate, matches between at every distance: the "
        "lean walk gives up on the rarer byte, and the pair's scan goes on from there",
        HalfBusyMatches(), "ab"},
+      {"every filter byte in every block of words without a candidate, then one byte in about forty, matches "
+       "between: each block the lone byte marks takes the pair's test, until the lone byte gives up",
+       LoneBlocks(), "Q1234Z"},
   };
   return cases;
 }
