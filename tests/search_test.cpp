@@ -327,11 +327,17 @@ std::string DenseSeps() {
   return text;
 }
 
-// Matches 0 to 80 bytes apart, each distance once: the next match in
-// each of the words after the last, then past them, where a scan begins.
-std::string SpacedMatches(const std::string &sep) {
+// The separator, then least to most bytes before the next, each distance
+// once. From 0 to 80: the next match in each of the words after the last,
+// then past them, where a scan begins; 0 to 70 for one byte: many in one
+// vector block, a walk stopping at any of them, the block after the last
+// in every place; 140 to 180: past the words after the last that the walks
+// test on the pair and the rarer byte's words tested in line, into the
+// scan that takes over from those. The text grows in place (GCC 12 warns
+// falsely of overlap on a string built from a literal and a temporary).
+std::string MatchesApart(const std::string &sep, size_t least, size_t most) {
   std::string text;
-  for (size_t gap = 0; gap <= 80; ++gap) text += sep + std::string(gap, '.');
+  for (size_t gap = least; gap <= most; ++gap) text.append(sep).append(gap, '.');
   return text;
 }
 
@@ -342,24 +348,6 @@ std::string SpacedMatches(const std::string &sep) {
 std::string LoneRareBytes() {
   std::string text;
   for (size_t gap = 0; gap <= 40; ++gap) text += std::string(40, '.') + "#." + std::string(gap, '.') + "#ab#";
-  return text;
-}
-
-// One byte's matches 0 to 70 bytes apart, back to back at first: many in
-// one vector block, a walk stopping at any of them, and the block after
-// the last in every place.
-std::string CloseBytes() {
-  std::string text;
-  for (size_t gap = 0; gap <= 70; ++gap) text.append(1, ',').append(gap, '.');
-  return text;
-}
-
-// Matches 140 to 180 bytes apart: past the words after the last that the
-// walks test on the pair, past the rarer byte's words tested in line, into
-// the scan that takes over from those.
-std::string FarMatches(const std::string &sep) {
-  std::string text;
-  for (size_t gap = 140; gap <= 180; ++gap) text += sep + std::string(gap, '.');
   return text;
 }
 
@@ -460,9 +448,9 @@ const std::vector<SearchCase> &SearchCases() {
            "z1234e",
        "z1234e"},
       {"one byte's matches at every distance from the last: the words after it one by one, then the scan",
-       SpacedMatches(","), ","},
+       MatchesApart(",", 0, 80), ","},
       {"a pair's matches at every distance from the last: the words after it one by one, then the scan",
-       SpacedMatches("ab"), "ab"},
+       MatchesApart("ab", 0, 80), "ab"},
       {"a first match past a lone rarest byte: its block of starts, then the scan from the next block",
        LoneRareBytes(), "#ab#"},
       {"the rarest byte at both ends of the separator: the start that puts its first copy on the byte found, taken "
@@ -470,12 +458,12 @@ const std::vector<SearchCase> &SearchCases() {
        "holds, at 16 and 32 bytes from the text's start)",
        std::string(34, '.') + "#ab#ab#" + std::string(40, '.') + "#ab", "#ab#"},
       {"one byte's matches far apart: past the words after the last, the words tested in line, then the scan",
-       FarMatches(","), ","},
+       MatchesApart(",", 140, 180), ","},
       {"one byte's matches 0 to 70 bytes apart: several taken from one block's mask, a walk stopping among them",
-       CloseBytes(), ","},
+       MatchesApart(",", 0, 70), ","},
       {"a pair's matches far apart: past the words after the last, the rarer byte's words tested in line, then "
        "the scan",
-       FarMatches("ab"), "ab"},
+       MatchesApart("ab", 140, 180), "ab"},
       {"the rarer filter byte in about one word in two without a candidate, matches between at every distance: the "
        "lean walk gives up on the rarer byte, and the pair's scan goes on from there",
        HalfBusyMatches(), "ab"},
