@@ -579,16 +579,30 @@ struct GaugeOf<WordPairFilter> {
 enum : int32_t { LeanMisses = SEP_TUNE_WORD_LEAN_MISSES, LeanMissEvery = SEP_TUNE_WORD_LEAN_MISS_EVERY };
 
 // Words that hold the lean walk's rarer byte but no candidate before the
-// pair's own scan takes over: a few, and one in every LeanBusyEvery words
-// it passed. A busy word costs the in-line scan one more test; only a
-// text with the byte in most words pays more for it than for that scan,
-// as digits with a near miss every 17-34 starts do in 4-byte words (one
-// in 4 kept them in the walk at 11-12 read passes under Wine, against
-// 2.3-5 at one in 8; bench/tuning.md).
+// pair's own scan takes over: a few, one in every LeanBusyEvery words it
+// passed, and LeanBusyPerMatch for each match found. A busy word costs
+// the in-line scan one more test; a text with the byte in most words and
+// no match pays more for it than for that scan. In 4-byte words, digits
+// with a near miss every 34 starts and letters with the filter bytes in 3
+// of 4 places are such texts at one in 8, while a dense walk whose
+// separator holds its rarer byte twice passes a busy word at every match:
+// one in 32 and 2 a match serve both. In 8-byte words, one in 8 and none
+// a match: the larger budget cost dense walks there (bench/tuning.md).
 #ifndef SEP_TUNE_LEAN_BUSY_EVERY
-#define SEP_TUNE_LEAN_BUSY_EVERY 8
+#define SEP_TUNE_LEAN_BUSY_EVERY (kLanes == 4 ? 32 : 8)
 #endif
-constexpr int32_t LeanBusy = 8, LeanBusyEvery = SEP_TUNE_LEAN_BUSY_EVERY;
+#ifndef SEP_TUNE_LEAN_BUSY_PER_MATCH
+#define SEP_TUNE_LEAN_BUSY_PER_MATCH (kLanes == 4 ? 2 : 0)
+#endif
+constexpr uint32_t LeanBusy = 8, LeanBusyEvery = SEP_TUNE_LEAN_BUSY_EVERY,
+                   LeanBusyPerMatch = SEP_TUNE_LEAN_BUSY_PER_MATCH;
+
+// The busy words allowed at start s after `found` matches. Unsigned, and
+// in 32 bits, which the DLL's walk keeps in a register: on a text of near
+// 2^31 starts the sum may wrap, which only hands the walk over sooner.
+inline uint32_t LeanBudget(int32_t s, int64_t found) {
+  return LeanBusy + static_cast<uint32_t>(s) / (LeanBusyEvery * kLanes) + LeanBusyPerMatch * static_cast<uint32_t>(found);
+}
 
 // The walk before any set-up, for short fields and texts the filter
 // suits: the pair scan up to start lean_last (at most the last start),
@@ -638,7 +652,7 @@ int64_t LeanWalk(const SepFinder &finder, int32_t first, int32_t second, const u
         if ((marks = ZeroLanes(PairLanes(p1 + s, p2 + s, a, b))) != 0) return true;
       for (; (s = NearByteWord(p1, s, stop, a)) <= stop; s += kLanes) {
         if ((marks = ZeroLanes(PairLanes(p1 + s, p2 + s, a, b))) != 0) return true;
-        if (++busy > LeanBusy + s / (LeanBusyEvery * kLanes)) return false;
+        if (static_cast<uint32_t>(++busy) > LeanBudget(s, found)) return false;
       }
       return false;
     };
