@@ -236,6 +236,16 @@ inline unsigned Candidates(const unsigned char *at, int32_t first, int32_t secon
 // the rarest byte's blocks first, the other byte's only where it occurs,
 // so that a step without it costs its loads and one branch.
 inline uint64_t StepCandidates(const unsigned char *at, int32_t first, int32_t second, Vec a, Vec b, Text t) {
+  if constexpr (kBlocksPerStep == 4) {
+    // On 16-byte vectors, each block's compare written where it is used,
+    // from pointers made once: an array of the four, as below, GCC 12
+    // passes through the stack on x86-64 (bench/tuning.md).
+    const unsigned char *const p = at + first, *const q = at + second;
+    if (VecMask(StepOr([=](int i) { return VecEqual(Load(p + kWidth * i, t), a); })) == 0) return 0;
+    return StepMask([=](int i) {
+      return VecAnd(VecEqual(Load(p + kWidth * i, t), a), VecEqual(Load(q + kWidth * i, t), b));
+    });
+  }
   Vec r[kBlocksPerStep];
   SEP_UNROLL
   for (int i = 0; i < kBlocksPerStep; ++i) r[i] = VecEqual(Load(at + kWidth * i + first, t), a);
