@@ -601,7 +601,8 @@ constexpr uint32_t LeanBusy = 8, LeanBusyEvery = SEP_TUNE_LEAN_BUSY_EVERY,
 // in 32 bits, which the DLL's walk keeps in a register: on a text of near
 // 2^31 starts the sum may wrap, which only hands the walk over sooner.
 inline uint32_t LeanBudget(int32_t s, int64_t found) {
-  return LeanBusy + static_cast<uint32_t>(s) / (LeanBusyEvery * kLanes) + LeanBusyPerMatch * static_cast<uint32_t>(found);
+  return LeanBusy + static_cast<uint32_t>(s) / (LeanBusyEvery * kLanes) +
+         LeanBusyPerMatch * static_cast<uint32_t>(found);
 }
 
 // The walk before any set-up, for short fields and texts the filter
